@@ -1,0 +1,20 @@
+# Each subsystem is two static libraries: <name>_core (QtCore/QtNetwork only,
+# driven headless by the tests) and <name>_ui (its widgets and dialogs).
+# Sources are globbed so that adding a file needs no edit here.
+function(markloom_subsystem name)
+  cmake_parse_arguments(ARG "" "" "CORE_LIBS;UI_LIBS" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB core_src CONFIGURE_DEPENDS "${dir}/core/*.cpp" "${dir}/core/*.h")
+  file(GLOB ui_src CONFIGURE_DEPENDS "${dir}/ui/*.cpp" "${dir}/ui/*.h" "${dir}/ui/*.qrc")
+  if(NOT core_src)
+    set(core_src "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  if(NOT ui_src)
+    set(ui_src "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  add_library(${name}_core STATIC ${core_src})
+  target_include_directories(${name}_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name}_core PUBLIC Qt6::Core Qt6::Network ${ARG_CORE_LIBS})
+  add_library(${name}_ui STATIC ${ui_src})
+  target_link_libraries(${name}_ui PUBLIC ${name}_core Qt6::Widgets Qt6::PrintSupport ${ARG_UI_LIBS})
+endfunction()
