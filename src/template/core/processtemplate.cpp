@@ -1,0 +1,231 @@
+#include "template/core/processtemplate.h"
+
+#include "app/core/translation.h"
+#include "template/core/templatetext.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+namespace {
+
+// Spaces and every control character count as blank, as in the header rules.
+bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+
+QString trimBlank(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Replaces the extension of the file name part (the last dot and what follows)
+// or appends one when the name has none.
+QString changeExt(const QString &name, const QString &ext)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > slash)
+        return name.left(dot) + ext;
+    return name + ext;
+}
+
+QString fileNameOnly(const QString &name) { return QFileInfo(name).fileName(); }
+
+// "%s" markers of the message catalogue, filled in order.
+QString fmt(QString pattern, const QStringList &args)
+{
+    qsizetype from = 0;
+    for (const QString &a : args) {
+        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        pattern.replace(at, 2, a);
+        from = at + a.size();
+    }
+    return pattern;
+}
+
+class TVarTable {
+public:
+    // name "=" value ["//" comment]; the first definition of a name wins.
+    void define(const QString &line)
+    {
+        QString name, value;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            name = trimBlank(line);
+        else {
+            name = trimBlank(line.left(eq));
+            QString rest = line.mid(eq + 1);
+            const qsizetype comment = rest.indexOf(QLatin1String("//"));
+            if (comment >= 0)
+                rest.truncate(comment);
+            value = trimBlank(rest);
+        }
+        const QString key = name.toCaseFolded();
+        if (!m_vars.contains(key))
+            m_vars.insert(key, TVarField(value));
+    }
+
+    const TVarField *find(const QString &name) const
+    {
+        const auto it = m_vars.constFind(name.toCaseFolded());
+        return it == m_vars.cend() ? nullptr : &it.value();
+    }
+
+private:
+    QHash<QString, TVarField> m_vars;
+};
+
+QString expandLine(QString t, const TVarTable &vars)
+{
+    QString out;
+    for (;;) {
+        const qsizetype open = t.indexOf(QLatin1String("[%"));
+        if (open < 0) {
+            out += t;
+            break;
+        }
+        const qsizetype close = t.indexOf(u']', open);
+        if (close < 0) {
+            // An unclosed placeholder is copied as it stands.
+            out += t;
+            break;
+        }
+        const QString name = t.mid(open + 2, close - open - 2);
+        if (const TVarField *v = vars.find(name))
+            out += t.left(open) + v->FValue;
+        else
+            out += t.left(close + 1);
+        t.remove(0, close + 1);
+    }
+    return out;
+}
+
+enum class TZone { zBefore, zHeader, zBody };
+
+bool writeWhole(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool IsTemplateName(const QString &AFileName)
+{
+    return QFileInfo(AFileName).suffix().compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0;
+}
+
+QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateReporter &AReport)
+{
+    const auto report = [&](TTemplateReportKind kind, const QString &text) {
+        if (AReport)
+            AReport({kind, text, AInTransfer});
+    };
+
+    if (!QFileInfo(AName).isFile())
+        return QString();
+    const QString tmpName = changeExt(AName, QStringLiteral(".tmp"));
+    const QString htmlName = changeExt(AName, QStringLiteral(".html"));
+    const QString bakName = htmlName + QStringLiteral(".bak");
+    const QString shortName = fileNameOnly(AName);
+
+    QFile in(AName);
+    if (!in.open(QIODevice::ReadOnly)) {
+        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}));
+        return QString();
+    }
+    const tpltext::TTextFile text = tpltext::decodeText(in.readAll());
+    const bool readOk = in.error() == QFileDevice::NoError;
+    in.close();
+    if (!readOk) {
+        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}));
+        return QString();
+    }
+
+    report(TTemplateReportKind::trStatus, fmt(tl("Processing HTML template: %s"), {shortName}));
+    if (AInTransfer && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+
+    TVarTable vars;
+    QStringList out;
+    TZone zone = TZone::zBefore;
+    bool headerEnded = false;
+    for (const QString &line : text.lines) {
+        qsizetype indent = 0;
+        while (indent < line.size() && (line.at(indent) == u' ' || line.at(indent) == u'\t'))
+            ++indent;
+        const QString t = trimBlank(line);
+        if (t.isEmpty()) {
+            if (zone == TZone::zBody)
+                out.append(QString());
+        } else if (t.startsWith(QLatin1String("<!-- #var"), Qt::CaseInsensitive)) {
+            zone = TZone::zHeader;
+        } else if (zone == TZone::zHeader && t.startsWith(QLatin1String("-->"))) {
+            zone = TZone::zBody;
+            headerEnded = true;
+        } else if (zone == TZone::zHeader) {
+            vars.define(t);
+        } else if (zone == TZone::zBody) {
+            out.append(QString(indent, u' ') + expandLine(t, vars));
+        }
+    }
+
+    // A header that never ends would swallow the whole page and replace the
+    // published one by an empty file; it is refused like a missing header.
+    if (!headerEnded) {
+        report(TTemplateReportKind::trProblem,
+               fmt(tl("No header found in HTML template: %s"), {shortName}));
+        QFile::remove(tmpName);
+        return QString();
+    }
+
+    const QByteArray bytes =
+        tpltext::encodeLines(out, text.encoding, text.hadBom, text.lineBreak, text.finalBreak);
+    if (!writeWhole(tmpName, bytes)) {
+        report(TTemplateReportKind::trProblem, fmt(tl("Error writing \"%s\""), {tmpName}));
+        QFile::remove(tmpName);
+        return QString();
+    }
+
+    const auto renameFailed = [&](const QString &from, const QString &to) {
+        report(TTemplateReportKind::trProblem,
+               fmt(tl("Cannot rename \"%s\" to \"%s\""), {from, to}));
+        QFile::remove(tmpName);
+        return QString();
+    };
+    if (QFileInfo::exists(bakName) && !QFile::remove(bakName))
+        return renameFailed(htmlName, bakName);
+    bool movedOld = false;
+    if (QFileInfo::exists(htmlName)) {
+        if (!QFile::rename(htmlName, bakName))
+            return renameFailed(htmlName, bakName);
+        movedOld = true;
+    }
+    if (!QFile::rename(tmpName, htmlName)) {
+        // Put the previous page back so that a failure never leaves no page.
+        if (movedOld)
+            QFile::rename(bakName, htmlName);
+        return renameFailed(tmpName, htmlName);
+    }
+    return htmlName;
+}
+
+QString SaveTemplateAsHtml(const QString &ATextName, const TTemplateReporter &AReport)
+{
+    const QString result = ProcessTemplate(ATextName, false, AReport);
+    if (result.isEmpty() && AReport)
+        AReport({TTemplateReportKind::trProblem, tl("Error writing HTML template!"), false});
+    return result;
+}
