@@ -1,0 +1,1015 @@
+#include "transfer/core/extftp.h"
+
+#include "transfer/core/ftperror.h"
+#include "transfer/core/ftpoperations.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+int TFileList::IndexOf(const QString &name) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].first == name)
+            return int(i);
+    return -1;
+}
+
+QStringList TFileList::Names() const
+{
+    QStringList out;
+    for (const auto &it : m_items)
+        out << it.first;
+    return out;
+}
+
+TExtFtp::TExtFtp() : TExtFtp(QString(), QString(), QString(), QString(), QByteArray()) {}
+
+TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, const QString &Key, const QByteArray &Pwd)
+    : fCertPwd(Pwd)
+{
+    if (!Root.isEmpty())
+        fRoot = Path + Root;
+    if (!Cert.isEmpty())
+        fCert = Path + Cert;
+    if (!Key.isEmpty())
+        fKey = Path + Key;
+    // TLS needs only the library: the root file and the client certificate
+    // are extras used when their files exist.
+    fTLS = FtpTlsAvailable();
+    settings().passive = true;
+    settings().useMlsd = true;
+    settings().useHost = true;
+    settings().keepAliveIdleMs = 30000;
+    fIdLogFile.setFileName(TempDir + QStringLiteral("FtpLog.txt"));
+    init();
+}
+
+void TExtFtp::init()
+{
+    setLogSink([this](TFtpLogKind kind, const QString &text) { log(kind, text); });
+    setAbortFlag(&fAborted);
+    SetSecureTransfer(0);
+    fCertInfo.Init();
+}
+
+void TExtFtp::log(TFtpLogKind kind, const QString &text)
+{
+    fIdLogFile.write(kind, text);
+    if (OnLog)
+        OnLog(kind, text);
+}
+
+void TExtFtp::sleepMs(int ms)
+{
+    QThread::msleep(ulong(ms));
+}
+
+// ---------------------------------------------------------------- settings
+
+void TExtFtp::SetSecureTransfer(int Value)
+{
+    if (fTLS && Value > 0)
+        settings().secureMode = Value == 1 ? smExplicit : Value == 2 ? smRequire : smImplicit;
+    else
+        settings().secureMode = smNone;
+}
+
+void TExtFtp::SetParams(const TFtpParams &p)
+{
+    SetSecureTransfer(p.SecureMode);
+    settings().host = p.Host;
+    settings().port = quint16(p.Port);
+    settings().passive = p.Passive;
+    ForceUtf8 = p.ForceUtf8;
+    UseKeepAlive = p.KeepAlive != 0;
+    UseIPv6 = p.UseIPv6;
+    UseOpts = p.UseOpts;
+    UseExts = p.UseExts;
+    settings().useHost = p.UseHost;
+    settings().user = p.Username;
+    VerifyPeerMode = p.CertVerify;
+    PeerFingerprint = p.Fingerprint;
+    SetWriteLogFile(p.WriteLog);
+    CaseMode = p.CaseMode;
+    UseQuotes = p.Quotes;
+    ReplaceChars = p.InvalidChars;
+    TimeOffset = p.UseTimeOffset ? p.TimeOffset : 0;
+    settings().connectTimeoutMs = p.ConnTimeout;
+    settings().transferTimeoutMs = 0;
+    settings().readTimeoutMs = p.ResponseTimeOut;
+}
+
+void TExtFtp::applyConnectionSettings()
+{
+    TFtpClientSettings &s = settings();
+    s.preferIPv6 = UseIPv6;
+    s.useExts = UseExts;
+    s.tlsFiles.rootFile = fRoot;
+    s.tlsFiles.certFile = fCert;
+    s.tlsFiles.keyFile = fKey;
+    s.tlsFiles.passPhrase = [this] {
+        QByteArray pwd = fCertPwd;
+        if (OnSSLPassword)
+            OnSSLPassword(pwd);
+        return pwd;
+    };
+}
+
+// ---------------------------------------------------------------- errors
+
+void TExtFtp::SetIndyError(const QString &msg)
+{
+    if (!fIdError.isEmpty())
+        return;
+    QString m = msg.trimmed();
+    m.remove(QLatin1Char('\r'));
+    m.remove(QLatin1Char('\n'));
+    fIdError = m;
+}
+
+QString TExtFtp::IndyError()
+{
+    QString out;
+    if (!fIdError.isEmpty())
+        out = QStringLiteral("Reported error: ") + fIdError;
+    else
+        out = QStringLiteral("Last FTP response: ") + LastResponseString();
+    fIdError.clear();
+    return out;
+}
+
+QString TExtFtp::LastResponseString() const
+{
+    const TFtpReply &r = lastReply();
+    QString s = QString::number(r.code) + QLatin1Char(' ') + r.firstLine();
+    if (!fIdError.isEmpty() && !s.contains(fIdError))
+        s += QStringLiteral(" (") + fIdError + QLatin1Char(')');
+    return s;
+}
+
+void TExtFtp::LogReconnect(const QString &text)
+{
+    log(TFtpLogKind::Error, QStringLiteral("Trying to reconnect - ") + text);
+}
+
+QString TExtFtp::ServerName() const
+{
+    const QString scheme = fTLS ? QStringLiteral("ftps") : QStringLiteral("ftp");
+    const QString port = QString::number(settings().port);
+    if (UseIPv6)
+        return scheme + QStringLiteral("://[") + settings().host + QStringLiteral("]:") + port;
+    return scheme + QStringLiteral("://") + settings().host + QLatin1Char(':') + port;
+}
+
+// ---------------------------------------------------------------- names
+
+QString TExtFtp::ModifyName(const QString &FName) const
+{
+    QString out;
+    out.reserve(FName.size());
+    for (QChar c : FName) {
+        if (!ReplaceChars.isEmpty() && ReplaceChars.contains(c))
+            out += QLatin1Char('%') + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    if (CaseMode == tcLower)
+        out = out.toLower();
+    else if (CaseMode == tcUpper)
+        out = out.toUpper();
+    return out;
+}
+
+QString TExtFtp::RetrieveName(const QString &FName) const
+{
+    if (ReplaceChars.isEmpty())
+        return FName;
+    static const QRegularExpression re(QStringLiteral("%([0-9A-Fa-f]{4})"));
+    QString out;
+    int last = 0;
+    auto it = re.globalMatch(FName);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += FName.mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += FName.mid(last);
+    return out;
+}
+
+QString TExtFtp::MakeQuotedPath(const QString &s) const
+{
+    if (UseQuotes && s.contains(QLatin1Char(' '))) {
+        QString q = s;
+        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- connection
+
+bool TExtFtp::DoConnect(int NRepeat, bool Verify)
+{
+    fIdError.clear();
+    log(TFtpLogKind::Status, QStringLiteral("Connection to FTP server: %1:%2").arg(settings().host).arg(settings().port));
+    InvalidateListing();
+    applyConnectionSettings();
+    const int attempts = qMax(1, NRepeat);
+    bool ok = false;
+    for (int i = 0; i < attempts; ++i) {
+        try {
+            connect();
+            ok = true;
+            break;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            // A refusal (wrong password, TLS required but refused, bad
+            // certificate) will not change by asking again.
+            if (e.kind() == EFtpError::Reply && lastReply().isPermanentError())
+                break;
+            if (e.kind() == EFtpError::Tls)
+                break;
+            if (i + 1 < attempts) {
+                sleepMs(200);
+                disconnect(false);
+            }
+        }
+    }
+    if (!ok) {
+        log(TFtpLogKind::Error, QStringLiteral("Reported error: ") + fIdError);
+        return false;
+    }
+    fCertInfo = certInfo();
+    fFingerPrint = fCertInfo.Fingerprint;
+    fUTF8 = hasFeature(QStringLiteral("UTF8"));
+    if (Verify && VerifyPeerMode > 0 && tlsActive()) {
+        bool accepted;
+        if (VerifyPeerMode == 2)
+            accepted = fFingerPrint.compare(PeerFingerprint, Qt::CaseInsensitive) == 0;
+        else
+            accepted = OnConfirmCert ? OnConfirmCert(fCertInfo) : false;
+        if (!accepted) {
+            disconnect(false);
+            SetIndyError(QStringLiteral("Error verifying server certificate"));
+            return false;
+        }
+    }
+    try {
+        if (ForceUtf8)
+            ForceEncoding(feUtf8, UseOpts);
+        else if (UseOpts && fUTF8) {
+            const TFtpReply r = control().command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"));
+            if (r.code == 200 || r.code == 202)
+                control().setEncoding(TFtpTextEncoding::Utf8);
+        }
+        Encoding();
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+    QString dir;
+    const bool ok2 = ReadCurrentDir(dir);
+    fDir = dir;
+    if (ok2)
+        fCurrentDir = dir;
+    return ok2;
+}
+
+bool TExtFtp::ReConnect(const QString &Dir, bool Check, bool UpdateList)
+{
+    if (Check && Connected())
+        return true;
+    disconnect(false);
+    if (!DoConnect(3, false))
+        return false;
+    ChangeToDir(Dir);
+    if (UpdateList)
+        GetFileList();
+    return true;
+}
+
+// ---------------------------------------------------------------- encoding
+
+TFtpEncoding TExtFtp::Encoding()
+{
+    switch (control().encoding()) {
+    case TFtpTextEncoding::Utf8: fEncoding = feUtf8; break;
+    case TFtpTextEncoding::EightBit: fEncoding = fe8Bit; break;
+    case TFtpTextEncoding::Ascii: fEncoding = feASCII; break;
+    }
+    return fEncoding;
+}
+
+void TExtFtp::SetEncoding(TFtpEncoding Value)
+{
+    if (Value != fEncoding)
+        ForceEncoding(Value, UseOpts);
+}
+
+void TExtFtp::ForceEncoding(TFtpEncoding Value, bool AUseOpts)
+{
+    if (Value == feUtf8) {
+        if (AUseOpts && Connected()) {
+            const TFtpReply r = control().command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"));
+            if (r.code != 200 && r.code != 220)
+                control().command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"));
+        }
+        control().setEncoding(TFtpTextEncoding::Utf8);
+    } else {
+        if (AUseOpts && Connected())
+            control().command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"));
+        control().setEncoding(Value == fe8Bit ? TFtpTextEncoding::EightBit : TFtpTextEncoding::Ascii);
+    }
+    fEncoding = Value;
+}
+
+// ---------------------------------------------------------------- directories
+
+void TExtFtp::FtpChangeDir(const QString &DName)
+{
+    InvalidateListing();
+    QString name = ModifyName(DName);
+    if (!fDir.isEmpty() && name.startsWith(fDir, Qt::CaseInsensitive))
+        name = fDir + name.mid(fDir.size());
+    cwd(MakeQuotedPath(name));
+}
+
+void TExtFtp::takeDirFromReply(const QString &DName)
+{
+    const QString line = lastReply().firstLine();
+    QString dir;
+    if (line.contains(QLatin1Char('"')))
+        dir = FtpParsePathReply(line);
+    else if (line.contains(QLatin1Char('/')))
+        dir = line.mid(line.indexOf(QLatin1Char('/'))).trimmed();
+    if (dir.isEmpty()) {
+        if (DName.startsWith(QLatin1Char('/')))
+            dir = DName;
+        else
+            ReadCurrentDir(dir);
+    }
+    fCurrentDir = dir;
+}
+
+bool TExtFtp::reconnectAndChangeDir(const QString &DName)
+{
+    LogReconnect(QStringLiteral("change directory"));
+    sleepMs(200);
+    const QString back = fCurrentDir;
+    if (!DoConnect(1, false))
+        return false;
+    try {
+        if (!DName.startsWith(QLatin1Char('/')) && !back.isEmpty())
+            cwd(MakeQuotedPath(back));
+    } catch (const EFtpError &) {
+    }
+    try {
+        FtpChangeDir(DName);
+    } catch (const EFtpError &) {
+    }
+    return true;
+}
+
+bool TExtFtp::ChangeToDir(const QString &DName)
+{
+    if (DName.isEmpty())
+        return true;
+    bool result = false;
+    try {
+        FtpChangeDir(DName);
+        result = true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        if (e.isConnectionLoss())
+            result = reconnectAndChangeDir(DName);
+        else if (e.kind() == EFtpError::Argument)
+            result = false;
+    }
+    const int code = lastReply().code;
+    if (result && (code == 250 || code == 200))
+        takeDirFromReply(ModifyName(DName));
+    else if (result || code != 0)
+        log(TFtpLogKind::Error, QStringLiteral("Reported error: ") + QStringLiteral(" - ") + fIdError);
+    FChangeDirResponse = QString::number(code) + QLatin1Char(' ') + lastReply().firstLine();
+    if (result && code != 250 && code != 200)
+        return false;
+    return result;
+}
+
+int TExtFtp::ChangeToNewDir(const QString &DName)
+{
+    if (DName.isEmpty())
+        return 0;
+    // A missing folder is expected here; the first error is the MKD's, not the CWD's.
+    const QString keep = fIdError;
+    if (ChangeToDir(DName))
+        return 0;
+    fIdError = keep;
+    const QString mapped = ModifyName(DName);
+    try {
+        control().command(QStringLiteral("MKD"), MakeQuotedPath(mapped));
+    } catch (const EFtpError &) {
+    }
+    fIdError.clear();
+    const TFtpReply r = lastReply();
+    FChangeDirResponse = QString::number(r.code) + QLatin1Char(' ') + r.firstLine();
+    if (r.code != 257 && r.code != 250 && r.code != 200) {
+        SetIndyError(r.summary());
+        return ChangeToDir(DName) ? 1 : -1;
+    }
+    const QString line = r.firstLine();
+    QString path;
+    const int lastQuote = line.lastIndexOf(QLatin1Char('"'));
+    if (lastQuote >= 0)
+        path = FtpParsePathReply(line.left(lastQuote + 1));
+    if (lastQuote < 0 || path.contains(QChar(0xFFFD)) || !path.startsWith(fCurrentDir, Qt::CaseInsensitive))
+        path = DName;
+    else
+        path = RetrieveName(path);
+    return ChangeToDir(path) ? 1 : -1;
+}
+
+bool TExtFtp::ForceDir(const QString &DName)
+{
+    DCount = 0;
+    if (DName.isEmpty())
+        return true;
+    QString name = ModifyName(DName);
+    bool result = false;
+    try {
+        FtpChangeDir(name);
+        DCount = int(name.mid(1).count(QLatin1Char('/'))) + 1;
+        fCurrentDir = GetCurrentDir();
+        return true;
+    } catch (const EFtpError &e) {
+        if (e.kind() != EFtpError::Reply)
+            recordError(e);
+    }
+    bool absolute = false;
+    bool ok = true;
+    if (fDir.size() >= 2 && name.startsWith(fDir, Qt::CaseInsensitive)) {
+        try {
+            cwd(MakeQuotedPath(fDir));
+            name = name.mid(fDir.size() + 1);
+            absolute = true;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            fCurrentDir = GetCurrentDir();
+            return false;
+        }
+    } else {
+        int slash = name.indexOf(QLatin1Char('/'));
+        QString part = slash < 0 ? name : name.left(slash);
+        name = slash < 0 ? QString() : name.mid(slash + 1);
+        if (part.isEmpty()) {
+            absolute = true;
+            slash = name.indexOf(QLatin1Char('/'));
+            part = QLatin1Char('/') + (slash < 0 ? name : name.left(slash));
+            name = slash < 0 ? QString() : name.mid(slash + 1);
+        }
+        const int r = ChangeToNewDir(part);
+        if (r >= 0)
+            ++DCount;
+        else
+            ok = false;
+    }
+    while (ok && !name.isEmpty()) {
+        const int slash = name.indexOf(QLatin1Char('/'));
+        const QString part = slash < 0 ? name : name.left(slash);
+        name = slash < 0 ? QString() : name.mid(slash + 1);
+        if (part.isEmpty())
+            continue;
+        if (ChangeToNewDir(part) >= 0)
+            ++DCount;
+        else
+            ok = false;
+    }
+    if (absolute)
+        DCount = 0;
+    result = ok;
+    fCurrentDir = GetCurrentDir();
+    return result;
+}
+
+bool TExtFtp::ForceDirUp()
+{
+    InvalidateListing();
+    for (int i = 0; i < DCount; ++i) {
+        try {
+            cdup();
+        } catch (const EFtpError &e) {
+            recordError(e);
+            return false;
+        }
+    }
+    DCount = 0;
+    fCurrentDir = GetCurrentDir();
+    return true;
+}
+
+bool TExtFtp::ChangeOneDirUp()
+{
+    InvalidateListing();
+    try {
+        cdup();
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+    FChangeDirResponse = QString::number(lastReply().code) + QLatin1Char(' ') + lastReply().firstLine();
+    fCurrentDir = GetCurrentDir();
+    return true;
+}
+
+bool TExtFtp::SetRemoteDir(const QString &Dir)
+{
+    const bool r = ForceDir(Dir);
+    InvalidateListing();
+    return r;
+}
+
+bool TExtFtp::ReadCurrentDir(QString &Dir)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Dir = RetrieveName(pwd());
+            return true;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            sleepMs(200);
+            if (!e.isConnectionLoss())
+                return false;
+        }
+    }
+    return false;
+}
+
+QString TExtFtp::GetCurrentDir()
+{
+    QString dir;
+    if (ReadCurrentDir(dir))
+        return dir;
+    LogReconnect(QStringLiteral("read current directory"));
+    sleepMs(200);
+    if (!ReConnect(fCurrentDir, false, true))
+        return QString();
+    if (ReadCurrentDir(dir))
+        return dir;
+    return QString();
+}
+
+bool TExtFtp::DeleteDir(const QString &DName)
+{
+    InvalidateListing();
+    try {
+        rmd(MakeQuotedPath(ModifyName(DName)));
+        return true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+}
+
+bool TExtFtp::FtpDirExists(const QString &DName)
+{
+    InvalidateListing();
+    TDirectoryList dirs;
+    return GetDirList(dirs) && dirs.IndexOf(ModifyName(DName)) >= 0;
+}
+
+// ---------------------------------------------------------------- listings
+
+bool TExtFtp::CheckDirectoryListing()
+{
+    if (fValidDirectoryListing)
+        return true;
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        bool retry = false;
+        if (Connected()) {
+            try {
+                fListing = list(&fListingMlsd);
+                fValidDirectoryListing = true;
+                return true;
+            } catch (const EFtpError &e) {
+                recordError(e);
+                retry = e.isConnectionLoss() || e.kind() == EFtpError::Timeout;
+            }
+        } else {
+            SetIndyError(QStringLiteral("FTP connection lost!"));
+            retry = true;
+        }
+        if (!retry || round == MaxRepeats)
+            break;
+        LogReconnect(QStringLiteral("directory listing"));
+        sleepMs(200);
+        if (!ReConnect(fCurrentDir, false, false))
+            break;
+    }
+    fValidDirectoryListing = false;
+    return false;
+}
+
+bool TExtFtp::fillList(TFileList &List, bool dirs)
+{
+    if (!CheckDirectoryListing())
+        return false;
+    List.Clear();
+    for (const TFtpListEntry &e : fListing) {
+        if (e.isDir() != dirs)
+            continue;
+        TFtpFileInfo info;
+        info.FFileName = e.name;
+        info.FSize = qMax<qint64>(0, e.size);
+        if (e.modified.isValid()) {
+            if (e.timeIsUtc) {
+                info.FModifiedDateGMT = e.modified.toUTC();
+                info.FModifiedDate = e.modified.toLocalTime();
+            } else {
+                info.FModifiedDate = e.modified;
+                info.FModifiedDateGMT = e.modified.toUTC();
+            }
+        }
+        List.Add(RetrieveName(e.name), info);
+    }
+    return true;
+}
+
+bool TExtFtp::GetFileList(TFileList &List)
+{
+    return fillList(List, false);
+}
+
+bool TExtFtp::GetDirList(TDirectoryList &List)
+{
+    return fillList(List, true);
+}
+
+// ---------------------------------------------------------------- time stamps
+
+QDateTime TExtFtp::GetModTime(const QString &AFileName, bool AsGMT)
+{
+    QDateTime t;
+    try {
+        t = modTime(AFileName);
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return {};
+    }
+    if (!t.isValid())
+        return {};
+    // MDTM answers in UTC (RFC 3659) on every server we know of.
+    return AsGMT ? t.toUTC() : t.toLocalTime();
+}
+
+QDateTime TExtFtp::GetTimeStamp(const TFileList &List, const QString &FName, bool AsGMT)
+{
+    const QString mapped = ModifyName(FName);
+    const int i = List.IndexOf(mapped);
+    if (i < 0)
+        return {};
+    const TFtpFileInfo &info = List.Info(i);
+    const QDateTime listed = AsGMT ? info.FModifiedDateGMT : info.FModifiedDate;
+    if (features().isEmpty() || !canMlsd() || !listed.isValid())
+        return GetModTime(MakeQuotedPath(mapped), AsGMT);
+    return listed;
+}
+
+int TExtFtp::CheckTimeStamp(const QString &FName, const QDateTime &tm, int DeltaSecs, QDateTime &fdt, bool AsGMT)
+{
+    fdt = GetTimeStamp(FList, FName, AsGMT);
+    if (!fdt.isValid())
+        return 0;
+    const qint64 diffMs = fdt.toMSecsSinceEpoch() - tm.toMSecsSinceEpoch();
+    if (diffMs < -qint64(DeltaSecs) * 1000)
+        return 1;
+    if (diffMs > qint64(DeltaSecs) * 1000)
+        return 3;
+    return 2;
+}
+
+int TExtFtp::CheckTimeStamp(const QString &FName, const QDateTime &tm, int DeltaSecs, bool AsGMT)
+{
+    QDateTime fdt;
+    return CheckTimeStamp(FName, tm, DeltaSecs, fdt, AsGMT);
+}
+
+bool TExtFtp::SetTimeStamp(const QString &FName, const QDateTime &ATime, bool UseGMT)
+{
+    const QString name = MakeQuotedPath(ModifyName(FName));
+    try {
+        if (!features().isEmpty() && canMlsd() && UseGMT)
+            setModTime(name, ATime.toUTC());
+        else
+            setModTime(name, ATime.addSecs(qint64(TimeOffset) * 60).toUTC());
+        return true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+}
+
+bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
+{
+    const QFileInfo fi(ASourceFile);
+    QDateTime t = fi.exists() ? fi.lastModified() : QDateTime();
+    if (!t.isValid())
+        t = QDateTime::fromMSecsSinceEpoch(0);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (CheckTime && t > now.addDays(1))
+        t = now;
+    return SetTimeStamp(FName, t, false);
+}
+
+// ---------------------------------------------------------------- files
+
+bool TExtFtp::FtpFileExists(const QString &FName)
+{
+    InvalidateListing();
+    return GetFileList() && FList.IndexOf(ModifyName(FName)) >= 0;
+}
+
+qint64 TExtFtp::GetSize(const TFileList &List, const QString &FName) const
+{
+    const int i = List.IndexOf(ModifyName(FName));
+    return i < 0 ? 0 : List.Info(i).FSize;
+}
+
+bool TExtFtp::DeleteFile(const QString &FName, bool InitListing)
+{
+    if (InitListing)
+        InvalidateListing();
+    const QString name = MakeQuotedPath(ModifyName(FName));
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        try {
+            dele(name);
+            return true;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            if (!e.isConnectionLoss() || round == MaxRepeats)
+                return false;
+        }
+        LogReconnect(QStringLiteral("delete file"));
+        sleepMs(200);
+        if (!ReConnect(fCurrentDir, false, true))
+            return false;
+    }
+    return false;
+}
+
+int TExtFtp::DeleteExistingFile(const QString &FName)
+{
+    if (!FtpFileExists(FName))
+        return 0;
+    return DeleteFile(FName, true) ? 1 : -1;
+}
+
+int TExtFtp::DeleteSubDirFile(const QString &ADir, const QString &FName)
+{
+    try {
+        FtpChangeDir(ADir);
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return 0;
+    }
+    int result = 2;
+    InvalidateListing();
+    if (!GetFileList())
+        result = 0;
+    else if (FList.IndexOf(ModifyName(FName)) >= 0)
+        result = DeleteFile(FName, true) ? 1 : 0;
+    ChangeOneDirUp();
+    return result;
+}
+
+int TExtFtp::DeleteMatchingFiles(const QString &AMask)
+{
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(AMask, QRegularExpression::UnanchoredWildcardConversion),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression anchored(QRegularExpression::anchoredPattern(re.pattern()), re.patternOptions());
+    int count = 0;
+    const QStringList names = FList.Names();
+    for (const QString &n : names) {
+        if (anchored.match(n).hasMatch()) {
+            ++count;
+            DeleteFile(n, false);
+        }
+    }
+    return count;
+}
+
+bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool InitListing)
+{
+    if (InitListing)
+        InvalidateListing();
+    const QString from = MakeQuotedPath(ModifyName(OldName));
+    const QString to = MakeQuotedPath(ModifyName(NewName));
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        try {
+            rename(from, to);
+            return true;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            if (!e.isConnectionLoss() || round == MaxRepeats)
+                return false;
+        }
+        LogReconnect(QStringLiteral("rename file"));
+        sleepMs(200);
+        if (!ReConnect(fCurrentDir, false, true))
+            return false;
+        // The rename may have happened before the connection broke.
+        if (FList.IndexOf(ModifyName(NewName)) >= 0)
+            return true;
+    }
+    return false;
+}
+
+int TExtFtp::DirFiles(const QString &DName)
+{
+    if (!ChangeToDir(DName))
+        return 0;
+    int count = 0;
+    InvalidateListing();
+    TFileList files;
+    TDirectoryList dirs;
+    if (GetFileList(files))
+        count += files.Count();
+    if (GetDirList(dirs))
+        for (int i = 0; i < dirs.Count(); ++i)
+            count += DirFiles(dirs.Name(i));
+    ChangeOneDirUp();
+    return count;
+}
+
+bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
+{
+    const QString before = fCurrentDir;
+    if (!ChangeToDir(DName)) {
+        ChangeToDir(before);
+        return false;
+    }
+    InvalidateListing();
+    TFileList files;
+    TDirectoryList dirs;
+    GetFileList(files);
+    GetDirList(dirs);
+    for (int i = 0; i < files.Count(); ++i)
+        if (DeleteFile(files.Name(i), false))
+            ++FCount;
+    bool ok = true;
+    for (int i = 0; i < dirs.Count(); ++i)
+        ok = DeleteTree(dirs.Name(i), true, FCount) && ok;
+    ChangeOneDirUp();
+    if (DelRoot)
+        ok = DeleteDir(DName) && ok;
+    return ok;
+}
+
+bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCountOut, const std::function<bool()> &WasCanceled)
+{
+    if (!ChangeToDir(DName))
+        return false;
+    InvalidateListing();
+    TDirectoryList dirs;
+    GetDirList(dirs);
+    bool ok = true;
+    for (int i = 0; i < dirs.Count(); ++i) {
+        if (WasCanceled && WasCanceled()) {
+            ok = false;
+            break;
+        }
+        ok = DeleteEmptyDirs(dirs.Name(i), true, DCountOut, WasCanceled) && ok;
+    }
+    InvalidateListing();
+    TFileList files;
+    TDirectoryList rest;
+    const bool listed = GetFileList(files) && GetDirList(rest);
+    ChangeOneDirUp();
+    if (ok && listed && DelRoot && files.Count() == 0 && rest.Count() == 0) {
+        if (DeleteDir(DName))
+            ++DCountOut;
+        else
+            ok = false;
+    }
+    GetFileList();
+    return ok;
+}
+
+// ---------------------------------------------------------------- transfers
+
+static int codeForError(const EFtpError &e, int lastCode, int otherwise)
+{
+    switch (e.kind()) {
+    case EFtpError::Timeout: return frTimeout;
+    case EFtpError::Socket:
+    case EFtpError::Closed: return frConnectionLost;
+    case EFtpError::Aborted: return frCancelled;
+    default: break;
+    }
+    if (lastCode == 425)
+        return frDataConnection;
+    return otherwise;
+}
+
+int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    if (!ReConnect(fCurrentDir, true, true))
+        return frNoConnection;
+    fAborted = false;
+    settings().keepAlive = UseKeepAlive;
+    const QString name = MakeQuotedPath(ModifyName(ADestFile));
+    const qint64 start = ASource.isSequential() ? -1 : ASource.pos();
+    int result = frUploadFailed;
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        bool endLoop = false;
+        try {
+            if (start >= 0)
+                ASource.seek(start); // a repeat sends the whole file again
+            store(ASource, name, AAppend, OnWork);
+            result = frOk;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            result = codeForError(e, lastReply().code, frUploadFailed);
+            endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout) || start < 0;
+            if (e.kind() == EFtpError::Aborted)
+                endLoop = true;
+        }
+        if (result == frOk || endLoop || fAborted || round == MaxRepeats)
+            break;
+        LogReconnect(QStringLiteral("upload"));
+        sleepMs(200);
+        if (!ReConnect(fCurrentDir, false, true)) {
+            result = frNoConnection;
+            break;
+        }
+    }
+    settings().keepAlive = false;
+    if (result == frOk && !ReConnect(fCurrentDir, true, true))
+        result = frConnectionLost;
+    return result;
+}
+
+static void resetDestination(QIODevice &dest)
+{
+    if (auto *f = qobject_cast<QFileDevice *>(&dest)) {
+        f->seek(0);
+        f->resize(0);
+    } else if (auto *b = qobject_cast<QBuffer *>(&dest)) {
+        b->seek(0);
+        b->buffer().clear();
+    } else {
+        dest.seek(0);
+    }
+}
+
+int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+{
+    if (!ReConnect(fCurrentDir, true, true))
+        return frNoConnection;
+    fAborted = false;
+    settings().keepAlive = UseKeepAlive;
+    const QString name = MakeQuotedPath(ModifyName(ASourceFile));
+    int result = frDownloadFailed;
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        bool endLoop = false;
+        try {
+            resetDestination(ADest);
+            retrieve(name, ADest, OnWork);
+            ADest.seek(0);
+            result = frOk;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            result = codeForError(e, lastReply().code, frDownloadFailed);
+            endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout);
+        }
+        if (result == frOk || endLoop || fAborted || round == MaxRepeats)
+            break;
+        LogReconnect(QStringLiteral("download"));
+        sleepMs(200);
+        if (!ReConnect(fCurrentDir, false, true)) {
+            result = frNoConnection;
+            break;
+        }
+    }
+    settings().keepAlive = false;
+    if (result == frOk && !ReConnect(fCurrentDir, true, true))
+        result = frConnectionLost;
+    return result;
+}
+
+int TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
+{
+    if (!QFileInfo::exists(ASourceFile))
+        return frSourceMissing;
+    if (ADestFile.isEmpty())
+        return frNoDestName;
+    QFile f(ASourceFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return frSourceMissing;
+    return Flush(f, ADestFile, false);
+}

@@ -1,0 +1,93 @@
+#include "transfer/core/ftpcontrol.h"
+
+#include "app/core/cp1252.h"
+#include "transfer/core/ftperror.h"
+
+void FtpThrowReply(const TFtpReply &reply)
+{
+    throw EFtpError(EFtpError::Reply, reply.summary(), reply.code);
+}
+
+void TFtpControl::log(TFtpLogKind kind, const QString &text) const
+{
+    if (m_log)
+        m_log(kind, text);
+}
+
+QByteArray TFtpControl::encode(const QString &text) const
+{
+    switch (m_encoding) {
+    case TFtpTextEncoding::Utf8:
+        return text.toUtf8();
+    case TFtpTextEncoding::EightBit:
+        return cp1252::encode(text);
+    case TFtpTextEncoding::Ascii:
+        break;
+    }
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out += c.unicode() < 128 ? char(c.unicode()) : '?';
+    return out;
+}
+
+QString TFtpControl::decode(const QByteArray &bytes) const
+{
+    switch (m_encoding) {
+    case TFtpTextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TFtpTextEncoding::EightBit:
+        return cp1252::decode(bytes);
+    case TFtpTextEncoding::Ascii:
+        break;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+void TFtpControl::send(const QString &cmd, const QString &arg, bool maskArgument)
+{
+    for (const QString *part : {&cmd, &arg})
+        for (QChar c : *part)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+                throw EFtpError(EFtpError::Argument,
+                                QStringLiteral("Refused to send %1: line break or NUL in the argument").arg(cmd));
+    const QString line = arg.isEmpty() ? cmd : cmd + QLatin1Char(' ') + arg;
+    log(TFtpLogKind::Sent, maskArgument && !arg.isEmpty() ? cmd + QStringLiteral(" xxxxxx") : line);
+    QByteArray bytes = encode(line);
+    bytes += "\r\n";
+    m_socket.writeAll(bytes, m_replyTimeout);
+}
+
+TFtpReply TFtpControl::readReply(int timeoutMs)
+{
+    TFtpReplyParser parser;
+    for (;;) {
+        const QString line = decode(m_socket.readLine(timeoutMs < 0 ? m_replyTimeout : timeoutMs));
+        log(TFtpLogKind::Received, line);
+        if (parser.feed(line)) {
+            m_last = parser.take();
+            return m_last;
+        }
+    }
+}
+
+TFtpReply TFtpControl::command(const QString &cmd, const QString &arg, bool maskArgument)
+{
+    send(cmd, arg, maskArgument);
+    return readReply();
+}
+
+TFtpReply TFtpControl::expect(const QString &cmd, const QString &arg, std::initializer_list<int> okCodes,
+                              bool maskArgument)
+{
+    const TFtpReply r = command(cmd, arg, maskArgument);
+    for (int c : okCodes)
+        if (r.code == c)
+            return r;
+    FtpThrowReply(r);
+}
+
+void TFtpControl::close()
+{
+    m_socket.close();
+}
