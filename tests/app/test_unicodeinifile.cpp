@@ -283,8 +283,7 @@ TEST_F(IniFileTest, FailedWriteReportsErrorAndLeavesOldFileIntact)
     SetIniErrorReportHook(previous);
     QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    EXPECT_EQ(reported, QStringList({QStringLiteral("Error writing to \"%1\"").arg(name),
-                                     QStringLiteral("Error writing to \"%1\"").arg(name)}));
+    EXPECT_EQ(reported, QStringList({QStringLiteral("Error writing to \"%1\"").arg(name)}));
     EXPECT_EQ(testutil::readFile(name), old);
     EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList({"tessel.ini"}));
 }
@@ -314,10 +313,10 @@ TEST_F(IniFileTest, WriteRefusedByTheDiskLeavesOldFileIntact)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"tessel.ini"}));
     QStringList reported;
     auto previous = SetIniErrorReportHook([&](const QString &m) { reported << m; });
-    ini.reset(); // unwritten changes: the destructor tries again and succeeds
+    ini.reset(); // the caller saw the failure: no second attempt, no second report
     SetIniErrorReportHook(previous);
     EXPECT_TRUE(reported.isEmpty());
-    EXPECT_EQ(TMemIniFile(path()).ReadString("Config", "FindText", "").size(), 4096);
+    EXPECT_EQ(testutil::readFile(path()), old);
 }
 
 TEST_F(IniFileTest, UnchangedWritableObjectDoesNotRewrite)

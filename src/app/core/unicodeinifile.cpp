@@ -162,7 +162,7 @@ void TMemIniFile::SetEncoding(TIniEncoding encoding)
 {
     if (encoding != FEncoding) {
         FEncoding = encoding;
-        FModified = true;
+        Touch();
     }
 }
 
@@ -251,7 +251,7 @@ void TMemIniFile::SetText(const QString &text)
         if (!key.isEmpty())
             current->Entries.append(TEntry{key, trimmed(line.mid(eq + 1)).toString()});
     }
-    FModified = true;
+    Touch();
 }
 
 QString TMemIniFile::ToText() const
@@ -355,7 +355,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
         s.Entries.append(TEntry{ident, value});
     else
         s.Entries[i].Value = value;
-    FModified = true;
+    Touch();
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &ident, int value)
@@ -417,7 +417,7 @@ void TMemIniFile::EraseSection(const QString &section)
     for (qsizetype i = 0; i < FSections.size(); ++i) {
         if (sameName(FSections[i].Name, section)) {
             FSections.removeAt(i);
-            FModified = true;
+            Touch();
             return;
         }
     }
@@ -427,7 +427,7 @@ void TMemIniFile::EraseSectionValues(const QString &section)
 {
     if (TSection *s = FindSection(section)) {
         s->Entries.clear();
-        FModified = true;
+        Touch();
     }
 }
 
@@ -437,7 +437,7 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
         const int i = FindKey(*s, ident);
         if (i >= 0) {
             s->Entries.removeAt(i);
-            FModified = true;
+            Touch();
         }
     }
 }
@@ -446,12 +446,13 @@ void TMemIniFile::Clear()
 {
     if (!FSections.isEmpty()) {
         FSections.clear();
-        FModified = true;
+        Touch();
     }
 }
 
 bool TMemIniFile::UpdateFile()
 {
+    FAttemptedAt = FChangeCount;
     FLastError.clear();
     FErrorDetail.clear();
     TIniEncoding encoding = FEncoding;
@@ -502,7 +503,9 @@ std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString &
 
 TUnicodeIniFile::~TUnicodeIniFile()
 {
-    if (!FReadOnly && FModified && !TUnicodeIniFile::UpdateFile())
+    // After an UpdateFile() its caller has dealt with the outcome; only
+    // changes made since then are written here.
+    if (!FReadOnly && FModified && FChangeCount != FAttemptedAt && !TUnicodeIniFile::UpdateFile())
         ReportIniError(FLastError);
 }
 
@@ -514,6 +517,7 @@ void TUnicodeIniFile::WriteProgramInfo(const QString &ident, const QString &valu
 bool TUnicodeIniFile::UpdateFile()
 {
     if (FReadOnly) {
+        FAttemptedAt = FChangeCount;
         FLastError = IniWriteErrorText(FFileName);
         FErrorDetail = QStringLiteral("opened for reading only");
         return false;

@@ -12,8 +12,8 @@
 //   auto ini = TUnicodeIniFile::CreateForWrite(name, false);  // UTF-16 LE
 //   ini->WriteString("Config", "StdPath", path);
 //   if (!ini->UpdateFile()) ShowError(ini->LastError());
-// A writable object that still holds unwritten changes writes itself when it
-// is destroyed; a destructor cannot throw, so a failure there goes to the
+// A writable object with changes made after its last UpdateFile() (or never
+// updated) writes itself when it is destroyed; a destructor cannot throw, so a failure there goes to the
 // error-report hook (SetIniErrorReportHook) with the text
 // "Error writing to \"<file>\"".
 //
@@ -101,6 +101,11 @@ protected:
     const TSection *FindSection(const QString &section) const;
     TSection &AddSection(const QString &section);
     static int FindKey(const TSection &s, const QString &ident);
+    void Touch()
+    {
+        FModified = true;
+        ++FChangeCount;
+    }
 
     QString FFileName;
     TIniEncoding FEncoding = TIniEncoding::ieUtf16LE;
@@ -109,6 +114,8 @@ protected:
     QString FErrorDetail;
     bool FLoaded = false;
     bool FModified = false;
+    quint64 FChangeCount = 0;
+    quint64 FAttemptedAt = 0; // FChangeCount at the last UpdateFile()
 };
 
 class TUnicodeIniFile : public TMemIniFile {
