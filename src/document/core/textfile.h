@@ -1,0 +1,105 @@
+#pragma once
+// Reading and writing document files: encoding detection, line breaks and
+// the conversion to and from the UTF-8 bytes the editor holds.
+//
+// Detection looks at no more than the first 16384 bytes:
+//   EF BB BF                  -> UTF-8 with mark
+//   well-formed UTF-8 (RFC 3629) with at least one complete multi-byte
+//   sequence before any invalid byte (a sequence cut off by the end of the
+//   examined bytes is invalid) -> UTF-8 without mark
+//   otherwise FF FE -> UTF-16 LE, FE FF -> UTF-16 BE, else ANSI (1252).
+// Line break: CR LF when both CR and LF occur (or none), CR or LF when only
+// that one occurs, U+2028 only when the file has neither CR nor LF.
+// The editor text keeps the file's final break (or its absence) as it is.
+#include "document/core/doctypes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QIODevice;
+
+inline constexpr qsizetype kDetectBytes = 16384;
+
+struct TDetectedEncoding {
+    TSynEncoding Encoding = seAnsi;
+    bool HasBom = false;
+    int BomLength() const
+    {
+        if (!HasBom)
+            return 0;
+        return Encoding == seUTF8 ? 3 : 2;
+    }
+};
+
+// Only the first kDetectBytes bytes of data are looked at.
+TDetectedEncoding DetectEncoding(QByteArrayView data);
+// True when the bytes hold a complete multi-byte sequence before any invalid
+// byte (the rule of step 2 above).
+bool LooksLikeUtf8(QByteArrayView head);
+
+struct TTextFileInfo {
+    TSynEncoding Encoding = seAnsi;
+    bool HadBom = false;
+    TLineBreak LineBreak = lbCRLF;
+    bool FinalBreak = false;
+    // Problems that did not stop the load (an odd UTF-16 length, ...), for
+    // a warning; empty when none.
+    QString Warning;
+};
+
+// The file's bytes turned into editor text: UTF-8 (invalid bytes of a UTF-8
+// file are kept as they are, so they are written back unchanged) whose line
+// breaks are all the break of the result's LineBreak, except lbLS, which is
+// held as LF. Consumes data to keep the peak memory low.
+QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info);
+
+// Position arithmetic of the editor (UTF-8 bytes against UTF-16 units).
+// A byte that is not part of a well-formed sequence counts as one unit, as
+// the editor shows it as one character.
+qsizetype Utf16Length(QByteArrayView utf8);
+// Byte offset of the character that starts after `units` UTF-16 units
+// (clamped to the end; inside a surrogate pair it stays before the pair).
+qsizetype Utf8OffsetOfUnits(QByteArrayView utf8, qsizetype units);
+// Makes every break of data the buffer break of lineBreak (lbLS: LF).
+void NormalizeLineBreaks(QByteArray &data, TLineBreak lineBreak);
+
+// Checks that text (UTF-8 editor bytes) can be written in the encoding
+// without loss; only ANSI can fail.
+bool CanEncode(QByteArrayView utf8, TSynEncoding encoding);
+
+// Writes editor text (UTF-8, breaks of any kind) to dev in the encoding,
+// every break as lineBreak, with a mark first when useBom (none for ANSI).
+// Streams in chunks so no second copy of a large text is made. Characters
+// 1252 cannot hold become "?" (check CanEncode first). False on a write error.
+bool WriteTextTo(QIODevice &dev, QByteArrayView utf8, TLineBreak lineBreak, TSynEncoding encoding, bool useBom);
+// The same into memory.
+QByteArray EncodeText(QByteArrayView utf8, TLineBreak lineBreak, TSynEncoding encoding, bool useBom);
+
+// Reads a whole file; false with *error (the system's message) on failure.
+bool ReadWholeFile(const QString &fileName, QByteArray *data, QString *error);
+// Writes through a temporary file in the same folder that is renamed over
+// the old file after a checked flush; the old file stays intact on failure.
+bool WriteTextFileAtomic(const QString &fileName, QByteArrayView utf8, TLineBreak lineBreak,
+                         TSynEncoding encoding, bool useBom, QString *error);
+
+// The file's last-write time in whole seconds since 1970 (UTC, rounded;
+// the target's time for a symbolic link); 0 when the file does not exist.
+quint32 FileTimeStamp(const QString &fileName);
+
+// The charset value of an HTML header "http-equiv="Content-Type" ...
+// charset=VALUE"": found, and the range of VALUE in the text (the characters
+// strictly between the "=" and the next double quote). Every search ignores
+// case.
+struct TCharsetValue {
+    bool Found = false;
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+};
+TCharsetValue FindCharsetValue(QStringView text);
+// The same on UTF-8 bytes; Start and Length are byte offsets.
+TCharsetValue FindCharsetValueUtf8(QByteArrayView text);
+// seAnsi when there is no such header or its value names none of the
+// CharsetNames; "UTF-16" gives seUTF16LE.
+TSynEncoding EncodingOfCharset(QStringView value);
+TSynEncoding GetEncodingFromHeaderText(QStringView text);

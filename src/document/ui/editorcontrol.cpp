@@ -1,0 +1,1084 @@
+#include "document/ui/editorcontrol.h"
+
+#include "document/ui/highlighter.h"
+
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+using SB = QsciScintillaBase;
+
+namespace {
+// Marker numbers of the ten bookmarks: 1..10 (0 is left to others).
+constexpr int kFirstBookmarkMarker = 1;
+constexpr int kLineNumberMargin = 0;
+constexpr int kBookmarkMargin = 1;
+
+int eolModeOf(TLineBreak lb)
+{
+    switch (lb) {
+    case lbCRLF:
+        return SB::SC_EOL_CRLF;
+    case lbCR:
+        return SB::SC_EOL_CR;
+    case lbLF:
+    case lbLS:
+        return SB::SC_EOL_LF;
+    }
+    return SB::SC_EOL_CRLF;
+}
+} // namespace
+
+// The Scintilla widget itself; it routes keys through the key-stroke table
+// and reports repaints.
+class TSciWidget : public QsciScintilla {
+public:
+    explicit TSciWidget(TEditorControl *owner) : QsciScintilla(owner), FOwner(owner) {}
+
+    const char *rangePointer(qint64 pos, qint64 len) const
+    {
+        return reinterpret_cast<const char *>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(pos), static_cast<long>(len)));
+    }
+    qint64 lineStart(int line) const { return SendScintilla(SCI_POSITIONFROMLINE, line); }
+    qint64 lineEnd(int line) const { return SendScintilla(SCI_GETLINEENDPOSITION, line); }
+    int lineCount() const { return int(SendScintilla(SCI_GETLINECOUNT)); }
+    qint64 length() const { return SendScintilla(SCI_GETLENGTH); }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            auto *ke = static_cast<QKeyEvent *>(e);
+            if (isReadOnly() == false && ke->key()) {
+                const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
+                const TEditorKeyStroke *k = FindKeyStroke(FOwner->FKeys, QKeyCombination(mods, Qt::Key(ke->key())));
+                const bool plainText = (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && ke->key() < Qt::Key_Escape;
+                if ((k && IsEditorCommand(k->Command)) || (!k && plainText)) {
+                    ke->accept();
+                    return true;
+                }
+            }
+            return QAbstractScrollArea::event(e);
+        }
+        return QsciScintilla::event(e);
+    }
+
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (FOwner->HandleKey(e)) {
+            e->accept();
+            return;
+        }
+        const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const bool text = !e->text().isEmpty() && e->text().at(0).isPrint()
+                          && (mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)
+                              || mods == Qt::GroupSwitchModifier);
+        if (text) {
+            QsciScintilla::keyPressEvent(e);
+            return;
+        }
+        emit FOwner->KeyDown(e);
+        if (!e->isAccepted())
+            return;
+        e->ignore();
+    }
+
+    void paintEvent(QPaintEvent *e) override
+    {
+        QsciScintilla::paintEvent(e);
+        const int firstVis = int(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+        const int onScreen = int(SendScintilla(SCI_LINESONSCREEN));
+        const int first = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVis));
+        int last = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVis + onScreen));
+        last = std::min(last, lineCount() - 1);
+        emit FOwner->Painted(first + 1, last + 1);
+    }
+
+private:
+    TEditorControl *FOwner;
+};
+
+// The search engine's view of the editor.
+class TEditorSearchTarget : public TSearchTarget {
+public:
+    explicit TEditorSearchTarget(TEditorControl &e) : E(e) {}
+    int LineCount() const override { return E.LineCount(); }
+    QString Line(int index) const override { return E.Lines(index); }
+    TBufferCoord CaretXY() const override { return E.CaretXY(); }
+    void SetCaretXY(const TBufferCoord &pos) override { E.SetCaretXY(pos); }
+    TBufferCoord BlockBegin() const override { return E.BlockBegin(); }
+    TBufferCoord BlockEnd() const override { return E.BlockEnd(); }
+    void SetSelection(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret) override
+    {
+        const TBufferCoord anchor = (caret == begin) ? end : begin;
+        E.FSci->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(E.PosOf(anchor)),
+                              static_cast<long>(E.PosOf(caret)));
+        E.FSci->SendScintilla(SB::SCI_SCROLLCARET);
+    }
+    TSelectionMode SelectionMode() const override { return E.SelectionMode(); }
+    void ReplaceSelection(const QString &text) override { E.SetSelText(text); }
+    void BeginUndoBlock() override { E.BeginUndoBlock(); }
+    void EndUndoBlock() override { E.EndUndoBlock(); }
+
+private:
+    TEditorControl &E;
+};
+
+TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    FSci = new TSciWidget(this);
+    lay->addWidget(FSci);
+    setFocusProxy(FSci);
+
+    FSci->setUtf8(true);
+    // Keys come from our key-stroke table only.
+    FSci->standardCommands()->clearKeys();
+    FSci->standardCommands()->clearAlternateKeys();
+    FSci->SendScintilla(SB::SCI_CLEARALLCMDKEYS);
+    FSci->SendScintilla(SB::SCI_ALLOCATELINECHARACTERINDEX, static_cast<unsigned long>(SB::SC_LINECHARACTERINDEX_UTF16));
+    FSci->SendScintilla(SB::SCI_SETEOLMODE, eolModeOf(FLineBreak));
+    FSci->SendScintilla(SB::SCI_SETPASTECONVERTENDINGS, 1);
+    FSci->setAutoIndent(true);
+    FSci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    FSci->setMarginWidth(kLineNumberMargin, 0);
+    FSci->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
+    FSci->setMarginWidth(kBookmarkMargin, 16);
+    FSci->setMarginSensitivity(kBookmarkMargin, true);
+    int mask = 0;
+    for (int n = 0; n < 10; ++n) {
+        const int marker = kFirstBookmarkMarker + n;
+        FSci->SendScintilla(SB::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
+                            static_cast<long>(SB::SC_MARK_CHARACTER + '0' + n));
+        FSci->SendScintilla(SB::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), QColor(0x20, 0x40, 0xA0));
+        FSci->SendScintilla(SB::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), QColor(Qt::white));
+        mask |= 1 << marker;
+        FMarkHandle[n] = -1;
+    }
+    FSci->setMarginMarkerMask(kBookmarkMargin, mask);
+    FKeys = DefaultEditorKeyStrokes();
+    SetOptions(FOptions);
+
+    connect(FSci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { EmitStatus(); });
+    connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this]() { EmitStatus(); });
+    connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this]() { EmitStatus(); });
+    connect(FSci, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int position, int, int margin) {
+        if (margin != kBookmarkMargin)
+            return;
+        const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, position)) + 1;
+        emit GutterClick(Qt::LeftButton, line, BookmarkAtLine(line));
+    });
+}
+
+TEditorControl::~TEditorControl()
+{
+    // The highlighter belongs to someone else: detach before Scintilla goes.
+    if (FSci)
+        FSci->setLexer(nullptr);
+}
+
+QsciScintilla *TEditorControl::Sci() const
+{
+    return FSci;
+}
+
+// ---------------------------------------------------------------- conversions
+
+qint64 TEditorControl::PosOf(const TBufferCoord &pos) const
+{
+    const int lines = FSci->lineCount();
+    const int line = std::clamp(pos.Line - 1, 0, lines - 1);
+    const qint64 ls = FSci->lineStart(line);
+    const qint64 le = FSci->lineEnd(line);
+    if (pos.Char <= 1 || le <= ls)
+        return ls;
+    const QByteArrayView view(FSci->rangePointer(ls, le - ls), le - ls);
+    return ls + Utf8OffsetOfUnits(view, pos.Char - 1);
+}
+
+TBufferCoord TEditorControl::CoordOf(qint64 bytePos) const
+{
+    const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePos)));
+    const qint64 ls = FSci->lineStart(line);
+    if (bytePos <= ls)
+        return TBufferCoord{1, line + 1};
+    const QByteArrayView view(FSci->rangePointer(ls, bytePos - ls), bytePos - ls);
+    return TBufferCoord{int(Utf16Length(view)) + 1, line + 1};
+}
+
+QByteArray TEditorControl::ToBuffer(const QString &text) const
+{
+    QByteArray b = text.toUtf8();
+    NormalizeLineBreaks(b, FLineBreak);
+    return b;
+}
+
+QByteArrayView TEditorControl::Utf8View() const
+{
+    const qint64 len = FSci->length();
+    const char *p = static_cast<const char *>(FSci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(p, len);
+}
+
+// ---------------------------------------------------------------- text
+
+QString TEditorControl::Text() const
+{
+    QString s = QString::fromUtf8(Utf8View());
+    if (FLineBreak == lbCR)
+        s.replace(QLatin1Char('\r'), QLatin1String("\r\n"));
+    else if (FLineBreak == lbLF || FLineBreak == lbLS)
+        s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return s;
+}
+
+void TEditorControl::SetText(const QString &text)
+{
+    const QByteArray b = ToBuffer(text);
+    BeginUndoBlock();
+    FSci->SendScintilla(SB::SCI_CLEARALL);
+    FSci->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(b.size()), b.constData());
+    EndUndoBlock();
+    FSci->SendScintilla(SB::SCI_GOTOPOS, 0);
+}
+
+void TEditorControl::Clear()
+{
+    FSci->SendScintilla(SB::SCI_CLEARALL);
+}
+
+int TEditorControl::LineCount() const
+{
+    return FSci->lineCount();
+}
+
+QString TEditorControl::Lines(int index) const
+{
+    if (index < 0 || index >= FSci->lineCount())
+        return QString();
+    const qint64 ls = FSci->lineStart(index), le = FSci->lineEnd(index);
+    return QString::fromUtf8(FSci->rangePointer(ls, le - ls), le - ls);
+}
+
+int TEditorControl::LineLength(int index) const
+{
+    if (index < 0 || index >= FSci->lineCount())
+        return 0;
+    const qint64 ls = FSci->lineStart(index), le = FSci->lineEnd(index);
+    return int(Utf16Length(QByteArrayView(FSci->rangePointer(ls, le - ls), le - ls)));
+}
+
+void TEditorControl::SetLine(int index, const QString &text)
+{
+    if (index < 0 || index >= FSci->lineCount())
+        return;
+    const QByteArray b = ToBuffer(text);
+    FSci->SendScintilla(SB::SCI_SETTARGETRANGE, static_cast<unsigned long>(FSci->lineStart(index)),
+                        static_cast<long>(FSci->lineEnd(index)));
+    FSci->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(b.size()), b.constData());
+}
+
+void TEditorControl::InsertLine(int index, const QString &text)
+{
+    const QByteArray eol = ToBuffer(QStringLiteral("\n"));
+    const int lines = FSci->lineCount();
+    QByteArray b;
+    qint64 at;
+    if (index >= lines) {
+        at = FSci->length();
+        b = eol + ToBuffer(text);
+    } else {
+        at = FSci->lineStart(std::max(index, 0));
+        b = ToBuffer(text) + eol;
+    }
+    FSci->SendScintilla(SB::SCI_SETTARGETRANGE, static_cast<unsigned long>(at), static_cast<long>(at));
+    FSci->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(b.size()), b.constData());
+}
+
+void TEditorControl::AppendLine(const QString &text)
+{
+    InsertLine(FSci->lineCount(), text);
+}
+
+void TEditorControl::DeleteLine(int index)
+{
+    const int lines = FSci->lineCount();
+    if (index < 0 || index >= lines)
+        return;
+    qint64 from, to;
+    if (index + 1 < lines) {
+        from = FSci->lineStart(index);
+        to = FSci->lineStart(index + 1);
+    } else if (index > 0) {
+        from = FSci->lineEnd(index - 1);
+        to = FSci->length();
+    } else {
+        from = 0;
+        to = FSci->length();
+    }
+    FSci->SendScintilla(SB::SCI_DELETERANGE, static_cast<unsigned long>(from), static_cast<long>(to - from));
+}
+
+// ---------------------------------------------------------------- indices
+
+namespace {
+qint64 textIndexOfLine(const TSciWidget *sci, int line, int extraPerBreak)
+{
+    const qint64 u = sci->SendScintilla(SB::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                        static_cast<long>(SB::SC_LINECHARACTERINDEX_UTF16));
+    return u + qint64(line) * extraPerBreak;
+}
+} // namespace
+
+TBufferCoord TEditorControl::CharIndexToRowCol(qsizetype index) const
+{
+    const int extra = FLineBreak == lbCRLF ? 0 : 1;
+    int lo = 0, hi = FSci->lineCount() - 1;
+    if (index < 0)
+        index = 0;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (textIndexOfLine(FSci, mid, extra) <= index)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const qint64 col = index - textIndexOfLine(FSci, lo, extra);
+    const int len = LineLength(lo);
+    return TBufferCoord{int(std::min<qint64>(col, len)) + 1, lo + 1};
+}
+
+qsizetype TEditorControl::RowColToCharIndex(const TBufferCoord &pos) const
+{
+    const int extra = FLineBreak == lbCRLF ? 0 : 1;
+    const int line = std::clamp(pos.Line - 1, 0, FSci->lineCount() - 1);
+    const int col = std::clamp(pos.Char - 1, 0, LineLength(line));
+    return textIndexOfLine(FSci, line, extra) + col;
+}
+
+// ---------------------------------------------------------------- caret and selection
+
+TBufferCoord TEditorControl::CaretXY() const
+{
+    return CoordOf(FSci->SendScintilla(SB::SCI_GETCURRENTPOS));
+}
+
+void TEditorControl::SetCaretXY(const TBufferCoord &pos)
+{
+    FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(pos)));
+}
+
+TBufferCoord TEditorControl::BlockBegin() const
+{
+    return CoordOf(FSci->SendScintilla(SB::SCI_GETSELECTIONSTART));
+}
+
+TBufferCoord TEditorControl::BlockEnd() const
+{
+    return CoordOf(FSci->SendScintilla(SB::SCI_GETSELECTIONEND));
+}
+
+void TEditorControl::SetBlockBegin(const TBufferCoord &pos)
+{
+    const qint64 p = PosOf(pos);
+    qint64 e = FSci->SendScintilla(SB::SCI_GETSELECTIONEND);
+    if (e < p)
+        e = p;
+    FSci->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(p), static_cast<long>(e));
+}
+
+void TEditorControl::SetBlockEnd(const TBufferCoord &pos)
+{
+    const qint64 e = PosOf(pos);
+    qint64 b = FSci->SendScintilla(SB::SCI_GETSELECTIONSTART);
+    if (b > e)
+        b = e;
+    FSci->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(b), static_cast<long>(e));
+}
+
+void TEditorControl::SetSelection(const TBufferCoord &begin, const TBufferCoord &end)
+{
+    FSci->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(PosOf(begin)), static_cast<long>(PosOf(end)));
+}
+
+bool TEditorControl::SelAvail() const
+{
+    return FSci->SendScintilla(SB::SCI_GETSELECTIONSTART) != FSci->SendScintilla(SB::SCI_GETSELECTIONEND);
+}
+
+qsizetype TEditorControl::SelStart() const
+{
+    return RowColToCharIndex(BlockBegin());
+}
+
+void TEditorControl::SetSelStart(qsizetype index)
+{
+    SetCaretXY(CharIndexToRowCol(index));
+}
+
+qsizetype TEditorControl::SelLength() const
+{
+    return RowColToCharIndex(BlockEnd()) - RowColToCharIndex(BlockBegin());
+}
+
+void TEditorControl::SetSelLength(qsizetype length)
+{
+    const qsizetype start = SelStart();
+    SetSelection(CharIndexToRowCol(start), CharIndexToRowCol(start + std::max<qsizetype>(length, 0)));
+}
+
+QString TEditorControl::SelText() const
+{
+    const qint64 b = FSci->SendScintilla(SB::SCI_GETSELECTIONSTART);
+    const qint64 e = FSci->SendScintilla(SB::SCI_GETSELECTIONEND);
+    QString s;
+    if (FSci->SendScintilla(SB::SCI_GETSELECTIONMODE) == SB::SC_SEL_STREAM || FSci->SendScintilla(SB::SCI_GETSELECTIONS) <= 1)
+        s = QString::fromUtf8(FSci->rangePointer(b, e - b), e - b);
+    else
+        s = FSci->selectedText();
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return s;
+}
+
+void TEditorControl::SetSelText(const QString &text)
+{
+    const QByteArray b = ToBuffer(text);
+    const qint64 start = FSci->SendScintilla(SB::SCI_GETSELECTIONSTART);
+    const qint64 end = FSci->SendScintilla(SB::SCI_GETSELECTIONEND);
+    FSci->SendScintilla(SB::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), static_cast<long>(end));
+    FSci->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(b.size()), b.constData());
+    FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(start + b.size()));
+}
+
+TSelectionMode TEditorControl::SelectionMode() const
+{
+    return FSelMode;
+}
+
+void TEditorControl::SetSelectionMode(TSelectionMode mode)
+{
+    FSelMode = mode;
+    if (mode == smLine)
+        FSci->SendScintilla(SB::SCI_SETSELECTIONMODE, static_cast<unsigned long>(SB::SC_SEL_LINES));
+    else if (FSci->SendScintilla(SB::SCI_GETSELECTIONMODE) == SB::SC_SEL_LINES)
+        FSci->SendScintilla(SB::SCI_SETSELECTIONMODE, static_cast<unsigned long>(SB::SC_SEL_STREAM));
+}
+
+std::pair<TBufferCoord, TBufferCoord> TEditorControl::WordRangeAt(const TBufferCoord &pos) const
+{
+    const qint64 p = PosOf(pos);
+    const qint64 b = FSci->SendScintilla(SB::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(p), 1L);
+    const qint64 e = FSci->SendScintilla(SB::SCI_WORDENDPOSITION, static_cast<unsigned long>(p), 1L);
+    return {CoordOf(b), CoordOf(e)};
+}
+
+QString TEditorControl::WordAt(const TBufferCoord &pos) const
+{
+    const auto [b, e] = WordRangeAt(pos);
+    if (b == e)
+        return QString();
+    const qint64 pb = PosOf(b), pe = PosOf(e);
+    return QString::fromUtf8(FSci->rangePointer(pb, pe - pb), pe - pb);
+}
+
+QString TEditorControl::WordAtCursor() const
+{
+    return WordAt(CaretXY());
+}
+
+void TEditorControl::SelectWord()
+{
+    const auto [b, e] = WordRangeAt(CaretXY());
+    SetSelection(b, e);
+}
+
+void TEditorControl::SelectAll()
+{
+    FSci->SendScintilla(SB::SCI_SELECTALL);
+}
+
+bool TEditorControl::InsertMode() const
+{
+    return FSci->SendScintilla(SB::SCI_GETOVERTYPE) == 0;
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TEditorControl::ExecuteCommand(int command)
+{
+    const bool col = FSelMode == smColumn;
+    auto send = [this](unsigned int msg) { FSci->SendScintilla(msg); };
+    auto sel = [&](unsigned int stream, unsigned int rect) { send(col && rect ? rect : stream); };
+    if (command >= ecGotoMarker0 && command <= ecGotoMarker9) {
+        GotoBookmark(command - ecGotoMarker0);
+        return true;
+    }
+    if (command >= ecSetMarker0 && command <= ecSetMarker9) {
+        SetBookmark(command - ecSetMarker0, CaretXY());
+        return true;
+    }
+    switch (command) {
+    case ecLeft: send(SB::SCI_CHARLEFT); break;
+    case ecRight: send(SB::SCI_CHARRIGHT); break;
+    case ecUp: send(SB::SCI_LINEUP); break;
+    case ecDown: send(SB::SCI_LINEDOWN); break;
+    case ecWordLeft: send(SB::SCI_WORDLEFT); break;
+    case ecWordRight: send(SB::SCI_WORDRIGHT); break;
+    case ecLineStart:
+        send((FOptions & (1u << eoEnhanceHomeKey)) ? SB::SCI_VCHOME : SB::SCI_HOME);
+        break;
+    case ecLineEnd: send(SB::SCI_LINEEND); break;
+    case ecPageUp: send(SB::SCI_PAGEUP); break;
+    case ecPageDown: send(SB::SCI_PAGEDOWN); break;
+    case ecPageTop: send(SB::SCI_STUTTEREDPAGEUP); break;
+    case ecPageBottom: send(SB::SCI_STUTTEREDPAGEDOWN); break;
+    case ecEditorTop: send(SB::SCI_DOCUMENTSTART); break;
+    case ecEditorBottom: send(SB::SCI_DOCUMENTEND); break;
+    case ecSelLeft: sel(SB::SCI_CHARLEFTEXTEND, SB::SCI_CHARLEFTRECTEXTEND); break;
+    case ecSelRight: sel(SB::SCI_CHARRIGHTEXTEND, SB::SCI_CHARRIGHTRECTEXTEND); break;
+    case ecSelUp: sel(SB::SCI_LINEUPEXTEND, SB::SCI_LINEUPRECTEXTEND); break;
+    case ecSelDown: sel(SB::SCI_LINEDOWNEXTEND, SB::SCI_LINEDOWNRECTEXTEND); break;
+    case ecSelWordLeft: send(SB::SCI_WORDLEFTEXTEND); break;
+    case ecSelWordRight: send(SB::SCI_WORDRIGHTEXTEND); break;
+    case ecSelLineStart: sel(SB::SCI_HOMEEXTEND, SB::SCI_HOMERECTEXTEND); break;
+    case ecSelLineEnd: sel(SB::SCI_LINEENDEXTEND, SB::SCI_LINEENDRECTEXTEND); break;
+    case ecSelPageUp: sel(SB::SCI_PAGEUPEXTEND, SB::SCI_PAGEUPRECTEXTEND); break;
+    case ecSelPageDown: sel(SB::SCI_PAGEDOWNEXTEND, SB::SCI_PAGEDOWNRECTEXTEND); break;
+    case ecSelEditorTop: send(SB::SCI_DOCUMENTSTARTEXTEND); break;
+    case ecSelEditorBottom: send(SB::SCI_DOCUMENTENDEXTEND); break;
+    case ecSelectWord: SelectWord(); break;
+    case ecSelectAll: send(SB::SCI_SELECTALL); break;
+    case ecCopy: CopyToClipboard(); break;
+    case ecScrollUp: send(SB::SCI_LINESCROLLUP); break;
+    case ecScrollDown: send(SB::SCI_LINESCROLLDOWN); break;
+    case ecToggleMode: send(SB::SCI_EDITTOGGLEOVERTYPE); EmitStatus(); break;
+    case ecNormalSelect: SetSelectionMode(smNormal); break;
+    case ecColumnSelect: SetSelectionMode(smColumn); break;
+    case ecLineSelect: SetSelectionMode(smLine); break;
+    case ecDeleteLastChar: send(SB::SCI_DELETEBACK); break;
+    case ecDeleteChar: send(SB::SCI_CLEAR); break;
+    case ecDeleteWord: send(SB::SCI_DELWORDRIGHT); break;
+    case ecDeleteLastWord: send(SB::SCI_DELWORDLEFT); break;
+    case ecDeleteBOL: send(SB::SCI_DELLINELEFT); break;
+    case ecDeleteEOL: send(SB::SCI_DELLINERIGHT); break;
+    case ecDeleteLine: send(SB::SCI_LINEDELETE); break;
+    case ecClearAll: send(SB::SCI_CLEARALL); break;
+    case ecLineBreak: send(SB::SCI_NEWLINE); break;
+    case ecInsertLine: {
+        const qint64 p = FSci->SendScintilla(SB::SCI_GETCURRENTPOS);
+        send(SB::SCI_NEWLINE);
+        FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(p));
+        break;
+    }
+    case ecCut: CutToClipboard(); break;
+    case ecPaste: PasteFromClipboard(); break;
+    case ecBlockIndent:
+    case ecTab: send(SB::SCI_TAB); break;
+    case ecBlockUnindent:
+    case ecShiftTab: send(SB::SCI_BACKTAB); break;
+    case ecUpperCase: send(SB::SCI_UPPERCASE); break;
+    case ecLowerCase: send(SB::SCI_LOWERCASE); break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool TEditorControl::HandleKey(QKeyEvent *event)
+{
+    if (FSci->isReadOnly() && event->text().size())
+        return false;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const TEditorKeyStroke *k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key(event->key())));
+    if (!k && event->key() == Qt::Key_Enter)
+        k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key_Return));
+    if (!k || !IsEditorCommand(k->Command))
+        return false;
+    return ExecuteCommand(k->Command);
+}
+
+void TEditorControl::FindMatchingBracket()
+{
+    FSci->moveToMatchingBrace();
+}
+
+void TEditorControl::Undo() { FSci->undo(); }
+void TEditorControl::Redo() { FSci->redo(); }
+bool TEditorControl::CanUndo() const { return FSci->isUndoAvailable(); }
+bool TEditorControl::CanRedo() const { return FSci->isRedoAvailable(); }
+void TEditorControl::CutToClipboard() { FSci->cut(); }
+void TEditorControl::CopyToClipboard() { FSci->copy(); }
+void TEditorControl::PasteFromClipboard() { FSci->paste(); }
+
+bool TEditorControl::CanPaste()
+{
+    const QMimeData *m = QApplication::clipboard()->mimeData();
+    return m && m->hasText();
+}
+
+// ---------------------------------------------------------------- update and modified
+
+void TEditorControl::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+        FSci->viewport()->setUpdatesEnabled(false);
+}
+
+void TEditorControl::EndUpdate()
+{
+    if (FUpdateCount == 0)
+        return;
+    if (--FUpdateCount == 0) {
+        FSci->viewport()->setUpdatesEnabled(true);
+        FSci->viewport()->update();
+        EmitStatus();
+    }
+}
+
+bool TEditorControl::Modified() const
+{
+    return FForcedModified || FSci->SendScintilla(SB::SCI_GETMODIFY) != 0;
+}
+
+void TEditorControl::SetModified(bool value)
+{
+    if (value) {
+        FForcedModified = true;
+    } else {
+        FForcedModified = false;
+        FSci->SendScintilla(SB::SCI_SETSAVEPOINT);
+    }
+    EmitStatus();
+}
+
+void TEditorControl::BeginUndoBlock() { FSci->SendScintilla(SB::SCI_BEGINUNDOACTION); }
+void TEditorControl::EndUndoBlock() { FSci->SendScintilla(SB::SCI_ENDUNDOACTION); }
+
+void TEditorControl::EmitStatus()
+{
+    if (FUpdateCount > 0)
+        return;
+    const TBufferCoord caret = CaretXY();
+    const bool mod = Modified();
+    const bool ins = InsertMode();
+    int changes = 0;
+    if (caret.Char != FLastCaret.Char)
+        changes |= scCaretX;
+    if (caret.Line != FLastCaret.Line)
+        changes |= scCaretY;
+    if (mod != FLastModified)
+        changes |= scModified;
+    if (ins != FLastInsert)
+        changes |= scInsertMode;
+    FLastCaret = caret;
+    FLastModified = mod;
+    FLastInsert = ins;
+    if (changes)
+        emit StatusChange(changes);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+bool TEditorControl::IsBookmarkSet(int n) const
+{
+    return GetBookmark(n, nullptr);
+}
+
+bool TEditorControl::GetBookmark(int n, TBufferCoord *pos) const
+{
+    if (n < 0 || n > 9 || FMarkHandle[n] < 0)
+        return false;
+    const int line = int(FSci->SendScintilla(SB::SCI_MARKERLINEFROMHANDLE, FMarkHandle[n]));
+    if (line < 0)
+        return false;
+    if (pos)
+        *pos = TBufferCoord{FMarkChar[n], line + 1};
+    return true;
+}
+
+void TEditorControl::SetBookmark(int n, const TBufferCoord &pos)
+{
+    if (n < 0 || n > 9)
+        return;
+    ClearBookmark(n);
+    const int line = std::clamp(pos.Line, 1, LineCount());
+    FMarkHandle[n] = int(FSci->SendScintilla(SB::SCI_MARKERADD, static_cast<unsigned long>(line - 1),
+                                             static_cast<long>(kFirstBookmarkMarker + n)));
+    FMarkChar[n] = pos.Char;
+}
+
+void TEditorControl::ClearBookmark(int n)
+{
+    if (n < 0 || n > 9 || FMarkHandle[n] < 0)
+        return;
+    FSci->SendScintilla(SB::SCI_MARKERDELETEHANDLE, FMarkHandle[n]);
+    FMarkHandle[n] = -1;
+}
+
+void TEditorControl::GotoBookmark(int n)
+{
+    TBufferCoord pos;
+    if (!GetBookmark(n, &pos))
+        return;
+    pos.Char = std::max(pos.Char, 1);
+    FSci->SendScintilla(SB::SCI_ENSUREVISIBLEENFORCEPOLICY, pos.Line - 1);
+    SetCaretXY(pos);
+    FSci->SendScintilla(SB::SCI_SCROLLCARET);
+}
+
+int TEditorControl::BookmarkAtLine(int line) const
+{
+    for (int n = 0; n < 10; ++n) {
+        TBufferCoord p;
+        if (GetBookmark(n, &p) && p.Line == line)
+            return n;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- search
+
+int TEditorControl::SearchReplace(const QString &search, const QString &replace, TSynSearchOptions options)
+{
+    TEditorSearchTarget target(*this);
+    return ::SearchReplace(target, search, replace, options, FOnReplaceText);
+}
+
+// ---------------------------------------------------------------- highlighting
+
+void TEditorControl::SetHighlighter(THighlighter *highlighter)
+{
+    FHighlighter = highlighter;
+    ApplyHighlighter();
+}
+
+void TEditorControl::SetHighlightEnabled(bool on)
+{
+    FHighlightOn = on;
+    ApplyHighlighter();
+}
+
+void TEditorControl::ApplyHighlighter()
+{
+    if (FHighlighter && FHighlightOn) {
+        FHighlighter->SetDefaults(FFont, FForeground, FBackground);
+        FSci->setLexer(FHighlighter->Lexer());
+    } else {
+        FSci->setLexer(nullptr);
+        FSci->setFont(FFont);
+        FSci->setPaper(FBackground);
+        FSci->setColor(FForeground);
+    }
+    FSci->setMarginsFont(FFont);
+    SetGutter(FGutter);
+}
+
+QString TEditorControl::TokenKindAt(const TBufferCoord &pos)
+{
+    if (!FHighlighter || !FHighlightOn)
+        return QString();
+    const qint64 p = PosOf(pos);
+    const qint64 styled = FSci->SendScintilla(SB::SCI_GETENDSTYLED);
+    if (styled <= p)
+        FSci->SendScintilla(SB::SCI_COLOURISE, static_cast<unsigned long>(styled), static_cast<long>(p + 1));
+    const int style = int(FSci->SendScintilla(SB::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+    return FHighlighter->AttributeOfStyle(style);
+}
+
+// ---------------------------------------------------------------- keys
+
+void TEditorControl::SetKeyStrokes(const TEditorKeyStrokes &keys)
+{
+    FKeys = keys;
+}
+
+// ---------------------------------------------------------------- paint hook and marks
+
+QRect TEditorControl::LinePixelRect(int line) const
+{
+    const qint64 ls = FSci->lineStart(std::max(line - 1, 0));
+    const int y = int(FSci->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(ls)));
+    const int h = int(FSci->SendScintilla(SB::SCI_TEXTHEIGHT, static_cast<unsigned long>(std::max(line - 1, 0))));
+    return QRect(0, y, FSci->viewport()->width(), h);
+}
+
+void TEditorControl::SetIndicatorStyle(int indicator, int scintillaStyle, const QColor &colour)
+{
+    FSci->SendScintilla(SB::SCI_INDICSETSTYLE, static_cast<unsigned long>(indicator), static_cast<long>(scintillaStyle));
+    FSci->SendScintilla(SB::SCI_INDICSETFORE, static_cast<unsigned long>(indicator), colour);
+}
+
+void TEditorControl::SetIndicator(int indicator, const TBufferCoord &begin, const TBufferCoord &end)
+{
+    const qint64 b = PosOf(begin), e = PosOf(end);
+    FSci->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
+    FSci->SendScintilla(SB::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(b), static_cast<long>(e - b));
+}
+
+void TEditorControl::ClearIndicator(int indicator, int fromLine, int toLine)
+{
+    const int lines = LineCount();
+    fromLine = std::clamp(fromLine, 1, lines);
+    toLine = std::clamp(toLine, fromLine, lines);
+    const qint64 b = FSci->lineStart(fromLine - 1);
+    const qint64 e = toLine >= lines ? FSci->length() : FSci->lineStart(toLine);
+    FSci->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
+    FSci->SendScintilla(SB::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(b), static_cast<long>(e - b));
+}
+
+// ---------------------------------------------------------------- options
+
+void TEditorControl::SetOptions(quint32 options)
+{
+    FOptions = options;
+    auto on = [options](int bit) { return (options & (1u << bit)) != 0; };
+    FSci->setAutoIndent(on(eoAutoIndent));
+    FSci->setIndentationsUseTabs(!on(eoTabsToSpaces));
+    FSci->setTabIndents(on(eoSmartTabs));
+    FSci->setBackspaceUnindents(on(eoSmartTabDelete));
+    FSci->setWhitespaceVisibility(on(eoShowSpecialChars) ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+    FSci->setEolVisibility(on(eoShowSpecialChars));
+    FSci->SendScintilla(SB::SCI_SETENDATLASTLINE, on(eoScrollPastEof) ? 0 : 1);
+    FSci->setCaretWidth(on(eoNoCaret) ? 0 : 1);
+    FSci->SendScintilla(SB::SCI_SETMOUSESELECTIONRECTANGULARSWITCH, on(eoAltSetsColumnMode) ? 1 : 0);
+}
+
+void TEditorControl::SetTabWidth(int width)
+{
+    FSci->setTabWidth(std::max(width, 1));
+}
+
+int TEditorControl::TabWidth() const
+{
+    return FSci->tabWidth();
+}
+
+void TEditorControl::SetRightEdge(int column)
+{
+    if (column <= 0) {
+        FSci->setEdgeMode(QsciScintilla::EdgeNone);
+        return;
+    }
+    FSci->setEdgeMode(QsciScintilla::EdgeLine);
+    FSci->setEdgeColumn(column);
+}
+
+void TEditorControl::SetEditorFont(const QFont &font)
+{
+    FFont = font;
+    ApplyHighlighter();
+}
+
+QFont TEditorControl::EditorFont() const
+{
+    return FFont;
+}
+
+void TEditorControl::SetBackgroundColor(const QColor &colour)
+{
+    FBackground = colour;
+    ApplyHighlighter();
+}
+
+void TEditorControl::SetGutter(const TGutterSettings &gutter)
+{
+    FGutter = gutter;
+    if (!gutter.Visible) {
+        FSci->setMarginWidth(kLineNumberMargin, 0);
+        FSci->setMarginWidth(kBookmarkMargin, 0);
+        return;
+    }
+    FSci->setMarginWidth(kBookmarkMargin, 16);
+    FSci->setMarginLineNumbers(kLineNumberMargin, gutter.ShowLineNumbers);
+    if (gutter.ShowLineNumbers) {
+        const int digits = std::max(gutter.DigitCount, int(QString::number(LineCount()).size()));
+        FSci->setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
+    } else {
+        FSci->setMarginWidth(kLineNumberMargin, 0);
+    }
+}
+
+void TEditorControl::SetReadOnly(bool readOnly)
+{
+    FSci->setReadOnly(readOnly);
+}
+
+// ---------------------------------------------------------------- files
+
+void TEditorControl::SetLineBreak(TLineBreak lineBreak)
+{
+    FLineBreak = lineBreak;
+    FSci->SendScintilla(SB::SCI_SETEOLMODE, eolModeOf(lineBreak));
+    FSci->SendScintilla(SB::SCI_CONVERTEOLS, eolModeOf(lineBreak));
+}
+
+bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileInfo *info, QString *error)
+{
+    QByteArray data;
+    if (!ReadWholeFile(fileName, &data, error))
+        return false;
+    TTextFileInfo inf;
+    QByteArray text = DecodeTextFile(std::move(data), &inf);
+    const bool wasReadOnly = FSci->isReadOnly();
+    FSci->setReadOnly(false);
+    for (int n = 0; n < 10; ++n)
+        ClearBookmark(n);
+    FLineBreak = inf.LineBreak;
+    FSci->SendScintilla(SB::SCI_SETEOLMODE, eolModeOf(FLineBreak));
+    // One pass, outside the undo history: a load is not an edit.
+    FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0UL);
+    FSci->SendScintilla(SB::SCI_CLEARALL);
+    FSci->SendScintilla(SB::SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1024));
+    FSci->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    text = QByteArray();
+    FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
+    FSci->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
+    FSci->SendScintilla(SB::SCI_SETSAVEPOINT);
+    FSci->SendScintilla(SB::SCI_GOTOPOS, 0UL);
+    FSci->setReadOnly(wasReadOnly);
+    FForcedModified = false;
+    SetGutter(FGutter);
+    if (info)
+        *info = inf;
+    EmitStatus();
+    return true;
+}
+
+bool TEditorControl::SaveToFile(const QString &fileName, TSynEncoding encoding, bool useBom, QString *error,
+                                const QString &appendText)
+{
+    if (appendText.isEmpty())
+        return WriteTextFileAtomic(fileName, Utf8View(), FLineBreak, encoding, useBom, error);
+    QByteArray all = Utf8View().toByteArray();
+    all += ToBuffer(appendText);
+    return WriteTextFileAtomic(fileName, all, FLineBreak, encoding, useBom, error);
+}
+
+QByteArray TEditorControl::EncodedText(TSynEncoding encoding, bool useBom, const QString &appendText) const
+{
+    if (appendText.isEmpty())
+        return EncodeText(Utf8View(), FLineBreak, encoding, useBom);
+    QByteArray all = Utf8View().toByteArray();
+    all += ToBuffer(appendText);
+    return EncodeText(all, FLineBreak, encoding, useBom);
+}
+
+bool TEditorControl::CanEncodeText(TSynEncoding encoding) const
+{
+    return CanEncode(Utf8View(), encoding);
+}
+
+// ---------------------------------------------------------------- printing
+
+int TEditorControl::PrintPageCount(QPrinter &printer, const TEditorPrintSettings &settings)
+{
+    return PrintPages(printer, settings, 0, 0, false);
+}
+
+bool TEditorControl::Print(QPrinter &printer, const TEditorPrintSettings &settings, int fromPage, int toPage)
+{
+    return PrintPages(printer, settings, fromPage, toPage, true) >= 0;
+}
+
+int TEditorControl::PrintPages(QPrinter &printer, const TEditorPrintSettings &s, int fromPage, int toPage, bool draw)
+{
+    const int res = printer.resolution();
+    auto px = [res](double mm) { return int(mm * res / 25.4 + 0.5); };
+    const QRect full = printer.pageLayout().fullRectPixels(res);
+    const QRect paint = printer.pageLayout().paintRectPixels(res);
+    const QPoint off = paint.topLeft();
+
+    // A first pass without drawing counts the pages ("$PAGECOUNT$").
+    int pageCount = 0;
+    if (draw)
+        pageCount = PrintPages(printer, s, 0, 0, false);
+
+    QImage measure(8, 8, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(res / 0.0254));
+    measure.setDotsPerMeterY(int(res / 0.0254));
+    QPainter painter;
+    if (draw ? !painter.begin(&printer) : !painter.begin(&measure))
+        return -1;
+
+    FSci->SendScintilla(SB::SCI_SETPRINTCOLOURMODE,
+                        static_cast<unsigned long>(!s.Highlight || !s.Colour ? SB::SC_PRINT_BLACKONWHITE
+                                                                             : SB::SC_PRINT_COLOURONWHITE));
+    FSci->SendScintilla(SB::SCI_SETPRINTWRAPMODE, static_cast<unsigned long>(s.WrapLines ? SB::SC_WRAP_WORD : SB::SC_WRAP_NONE));
+    FSci->SendScintilla(SB::SCI_SETPRINTMAGNIFICATION, 0UL);
+    const int oldNumberWidth = FSci->marginWidth(kLineNumberMargin);
+    const int oldMarkWidth = FSci->marginWidth(kBookmarkMargin);
+    FSci->setMarginWidth(kBookmarkMargin, 0);
+    if (s.LineNumbers) {
+        FSci->setMarginLineNumbers(kLineNumberMargin, true);
+        FSci->setMarginWidth(kLineNumberMargin, QStringLiteral("99999"));
+    } else {
+        FSci->setMarginWidth(kLineNumberMargin, 0);
+    }
+
+    const QFont headerFont = s.HeaderFont.family().isEmpty() ? [&] {
+        QFont f = s.PrintFont;
+        f.setBold(true);
+        return f;
+    }() : s.HeaderFont;
+    const QFont footerFont = s.FooterFont.family().isEmpty() ? s.PrintFont : s.FooterFont;
+
+    const qint64 end = FSci->length();
+    qint64 pos = 0;
+    int page = 1;
+    bool firstDrawn = true;
+    do {
+        const bool mirror = s.MirrorMargins && page % 2 == 0;
+        const int left = px((mirror ? s.MarginRight : s.MarginLeft) + (mirror ? 0 : s.MarginGutter));
+        const int right = px((mirror ? s.MarginLeft : s.MarginRight) + (mirror ? s.MarginGutter : 0));
+        const QRect area(left - off.x(), px(s.MarginTop) - off.y(), full.width() - left - right,
+                         full.height() - px(s.MarginTop) - px(s.MarginBottom));
+        const bool drawPage = draw && (fromPage <= 0 || (page >= fromPage && page <= toPage));
+        if (drawPage && !firstDrawn)
+            printer.newPage();
+        const qint64 next = FSci->SendScintilla(SB::SCI_FORMATRANGE, drawPage ? 1UL : 0UL, &painter, area,
+                                                static_cast<long>(pos), static_cast<long>(end));
+        if (drawPage) {
+            firstDrawn = false;
+            auto fill = [&](QString t) {
+                return t.replace(QLatin1String("$PAGENUM$"), QString::number(page))
+                    .replace(QLatin1String("$PAGECOUNT$"), QString::number(pageCount));
+            };
+            painter.setPen(Qt::black);
+            if (s.PrintHeader) {
+                painter.setFont(headerFont);
+                const QRect hr(area.left(), px(s.HeaderMargin) - off.y(), area.width(), QFontMetrics(headerFont, &printer).height());
+                painter.drawText(hr, Qt::AlignLeft | Qt::AlignVCenter, fill(mirror ? s.HeaderRight : s.HeaderLeft));
+                painter.drawText(hr, Qt::AlignRight | Qt::AlignVCenter, fill(mirror ? s.HeaderLeft : s.HeaderRight));
+            }
+            if (s.PrintFooter) {
+                painter.setFont(footerFont);
+                const int h = QFontMetrics(footerFont, &printer).height();
+                const QRect fr(area.left(), full.height() - px(s.FooterMargin) - h - off.y(), area.width(), h);
+                painter.drawText(fr, Qt::AlignLeft | Qt::AlignVCenter, fill(mirror ? s.FooterRight : s.FooterLeft));
+                painter.drawText(fr, Qt::AlignRight | Qt::AlignVCenter, fill(mirror ? s.FooterLeft : s.FooterRight));
+            }
+        }
+        if (next <= pos)
+            break;
+        pos = next;
+        if (pos < end)
+            ++page;
+    } while (pos < end);
+    painter.end();
+    FSci->setMarginWidth(kBookmarkMargin, oldMarkWidth);
+    FSci->setMarginWidth(kLineNumberMargin, oldNumberWidth);
+    return page;
+}
