@@ -1,5 +1,5 @@
 // markloom-cli expand, run as the built program.
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // Expansion of HTT templates: what reaches the page, in which encoding, and
 // what happens to the page beside the template when something goes wrong.
 #include "template/core/processtemplate.h"
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cctype>
+#include <string>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -51,6 +53,8 @@ const ExpandCase kCases[] = {
     {"CR LF breaks kept", "<!-- #var\r\nx=1\r\n-->\r\na\r\n[%x]\r\n", "a\r\n1\r\n"},
 };
 
+void PrintTo(const ExpandCase &c, std::ostream *os) { *os << c.what; }
+
 class ExpandTable : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandTable, PageText)
@@ -61,12 +65,22 @@ TEST_P(ExpandTable, PageText)
     const QString name = dir.filePath(QStringLiteral("page.htt"));
     ASSERT_TRUE(testutil::writeFile(name, QByteArray(c.templ)));
     const QString html = ProcessTemplate(name, false);
-    ASSERT_EQ(html, dir.filePath(QStringLiteral("page.html"))) << c.what;
+    ASSERT_EQ(html.toStdString(), dir.filePath(QStringLiteral("page.html")).toStdString()) << c.what;
     EXPECT_EQ(testutil::readFile(html), QByteArray(c.page)) << c.what;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("page.tmp"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Template, ExpandTable, ::testing::ValuesIn(kCases));
+std::string caseName(const ::testing::TestParamInfo<ExpandCase> &info)
+{
+    std::string name;
+    for (const char *p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, ExpandTable, ::testing::ValuesIn(kCases), caseName);
+
+std::string str(const QStringList &l) { return l.join(QLatin1String(" | ")).toStdString(); }
 
 QByteArray utf16le(const QString &s, bool bom)
 {
@@ -123,8 +137,8 @@ TEST_F(TemplateFiles, SecondExpansionKeepsFirstAsBak)
     ASSERT_FALSE(expand("<!-- #var\nv=2\n-->\n[%v]\n").isEmpty());
     EXPECT_EQ(testutil::readFile(path("p.html")), "2\n");
     EXPECT_EQ(testutil::readFile(path("p.html.bak")), "1\n");
-    EXPECT_TRUE(problems.isEmpty());
-    EXPECT_EQ(statuses, QStringList{QStringLiteral("Processing HTML template: p.htt")});
+    EXPECT_EQ(str(problems), "");
+    EXPECT_EQ(str(statuses), "Processing HTML template: p.htt | Processing HTML template: p.htt");
 }
 
 struct FaultCase {
@@ -143,8 +157,8 @@ TEST_F(TemplateFiles, NoUsableHeaderLeavesPageUntouched)
         problems.clear();
         ASSERT_TRUE(testutil::writeFile(path("p.html"), "old page\n"));
         ASSERT_TRUE(testutil::writeFile(path("p.tmp"), "left over\n"));
-        EXPECT_EQ(expand(c.templ), QString()) << c.what;
-        EXPECT_EQ(problems, QStringList{QStringLiteral("No header found in HTML template: p.htt")}) << c.what;
+        EXPECT_EQ(expand(c.templ).toStdString(), "") << c.what;
+        EXPECT_EQ(str(problems), "No header found in HTML template: p.htt") << c.what;
         EXPECT_EQ(testutil::readFile(path("p.html")), "old page\n") << c.what;
         EXPECT_FALSE(QFileInfo::exists(path("p.tmp"))) << c.what;
         EXPECT_FALSE(QFileInfo::exists(path("p.html.bak"))) << c.what;
@@ -166,7 +180,7 @@ TEST_F(TemplateFiles, FailedRenameIsAFailureAndKeepsThePage)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("p.html.bak/inside")));
     ASSERT_TRUE(testutil::writeFile(path("p.html"), "old page\n"));
     EXPECT_EQ(expand("<!-- #var\nv=1\n-->\n[%v]\n"), QString());
-    EXPECT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.size(), 1) << str(problems);
     EXPECT_EQ(testutil::readFile(path("p.html")), "old page\n");
     EXPECT_FALSE(QFileInfo::exists(path("p.tmp")));
 }
@@ -177,7 +191,7 @@ TEST_F(TemplateFiles, UnwritableTemporaryFileIsAFailure)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("p.tmp/inside")));
     ASSERT_TRUE(testutil::writeFile(path("p.html"), "old page\n"));
     EXPECT_EQ(expand("<!-- #var\nv=1\n-->\n[%v]\n"), QString());
-    EXPECT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.size(), 1) << str(problems);
     EXPECT_EQ(testutil::readFile(path("p.html")), "old page\n");
 }
 
@@ -193,7 +207,7 @@ TEST_F(TemplateFiles, SaveAsHtmlReportsTheCommandsError)
                   problems << r.text;
               }),
               QString());
-    EXPECT_EQ(problems, QStringList{QStringLiteral("Error writing HTML template!")});
+    EXPECT_EQ(str(problems), "Error writing HTML template!");
 }
 
 TEST(Template, TemplateNames)

@@ -1,6 +1,6 @@
 // The preview page and "Save as HTML" as the window runs them.
 #include "template/ui/templatecommands.h"
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(TemplatePreview, BrokenTemplateShowsOneErrorAndLeavesNoWorkingCopy)
     EXPECT_EQ(PreparePreviewPage(src, QStringLiteral("markloom"), QString()), QString());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, TMsgKind::mkError);
-    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("Error in HTT template")));
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("Error in HTT template"))) << boxes.texts()[0].toStdString();
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("No header found in HTML template: ~markloom.htmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("~markloom.htmp"))));
 }
@@ -55,7 +55,7 @@ TEST(TemplateSaveHtml, ExpandsTheFileOnDisk)
     EXPECT_EQ(ActionSaveHtmlRun(name), dir.filePath(QStringLiteral("index.html")));
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(ActionSaveHtmlRun(dir.filePath(QStringLiteral("gone.htt"))), QString());
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error writing HTML template!")});
+    EXPECT_EQ(boxes.texts().join(QLatin1Char('|')).toStdString(), "Error writing HTML template!");
 }
 
 } // namespace
