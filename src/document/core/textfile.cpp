@@ -448,6 +448,9 @@ QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info)
         text = std::move(data);
         break;
     case seAnsi:
+        if (memchr(data.constData(), 0, size_t(std::min(data.size(), kDetectBytes))))
+            inf.Warning = tl("The file looks like a binary file, not a text. Saving it from the "
+                             "editor may change it (its line breaks are made uniform).");
         text = ansiToUtf8(data);
         data.clear();
         break;

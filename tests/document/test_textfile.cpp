@@ -1,0 +1,258 @@
+// Encoding detection, line breaks and byte-exact writing of document files.
+#include "document/core/textfile.h"
+
+#include "common/testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray utf16(const QString &s, bool be)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (be) {
+            out.append(char(u >> 8));
+            out.append(char(u & 0xFF));
+        } else {
+            out.append(char(u & 0xFF));
+            out.append(char(u >> 8));
+        }
+    }
+    return out;
+}
+
+// An ASCII run of n bytes with line breaks now and then.
+QByteArray asciiRun(qsizetype n)
+{
+    QByteArray b;
+    while (b.size() < n)
+        b += "<p>some text</p>\r\n";
+    b.truncate(n);
+    return b;
+}
+
+struct TFixture {
+    const char *Name;
+    QByteArray Bytes;
+    TSynEncoding Encoding;
+    bool Bom;
+    TLineBreak Break;
+    bool FinalBreak;
+};
+
+std::vector<TFixture> fixtures()
+{
+    const QString text = QStringLiteral("Gr\u00FC\u00DFe \u20AC<br>");
+    std::vector<TFixture> f;
+    f.push_back({"utf8-bom-crlf-final", "\xEF\xBB\xBF" + text.toUtf8() + "\r\nzwei\r\n", seUTF8, true, lbCRLF, true});
+    f.push_back({"utf8-crlf-nofinal", text.toUtf8() + "\r\nzwei", seUTF8, false, lbCRLF, false});
+    f.push_back({"utf8-lf-final", text.toUtf8() + "\nzwei\n", seUTF8, false, lbLF, true});
+    f.push_back({"utf8-cr", text.toUtf8() + "\rzwei\r", seUTF8, false, lbCR, true});
+    f.push_back({"utf16le-bom-crlf", "\xFF\xFE" + utf16(text + "\r\nzwei\r\n", false), seUTF16LE, true, lbCRLF, true});
+    f.push_back({"utf16be-bom-lf", "\xFE\xFF" + utf16(text + "\nzwei", true), seUTF16BE, true, lbLF, false});
+    f.push_back({"ansi-crlf", QByteArray("Gr\xFC\xDF" "e \x80\r\nzwei\r\n"), seAnsi, false, lbCRLF, true});
+    f.push_back({"ansi-lf-nofinal", QByteArray("caf\xE9\nx"), seAnsi, false, lbLF, false});
+    f.push_back({"ascii-only", QByteArray("<html>\r\n</html>\r\n"), seAnsi, false, lbCRLF, true});
+    f.push_back({"empty", QByteArray(), seAnsi, false, lbCRLF, false});
+    f.push_back({"no-break", QByteArray("one line"), seAnsi, false, lbCRLF, false});
+    // The first multi-byte sequence straddles byte 16384: cut off, so not UTF-8.
+    f.push_back({"utf8-cut-at-16384", asciiRun(16383) + "\xC3\xA9 tail\r\n", seAnsi, false, lbCRLF, true});
+    // One whole sequence inside the examined bytes is enough.
+    f.push_back({"utf8-ends-at-16384", asciiRun(16382) + "\xC3\xA9 tail\r\n", seUTF8, false, lbCRLF, true});
+    // Mixed breaks: both CR and LF occur -> CR LF.
+    f.push_back({"mixed", QByteArray("a\r\nb\nc\r\n"), seAnsi, false, lbCRLF, true});
+    // U+2028 only where there is no CR or LF.
+    f.push_back({"ls-only", QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA8"), seUTF8, false, lbLS, true});
+    return f;
+}
+
+TEST(TextFile, FixtureTableOpensWithPrescribedEncodingAndSavesByteIdentical)
+{
+    for (const TFixture &fx : fixtures()) {
+        SCOPED_TRACE(fx.Name);
+        TTextFileInfo info;
+        QByteArray copy = fx.Bytes;
+        const QByteArray text = DecodeTextFile(std::move(copy), &info);
+        EXPECT_EQ(info.Encoding, fx.Encoding);
+        EXPECT_EQ(info.HadBom, fx.Bom);
+        EXPECT_EQ(info.LineBreak, fx.Break);
+        EXPECT_EQ(info.FinalBreak, fx.FinalBreak);
+        EXPECT_TRUE(info.Warning.isEmpty());
+        const QByteArray again = EncodeText(text, info.LineBreak, info.Encoding, info.HadBom);
+        if (QByteArrayView(fx.Name) == "mixed") {
+            EXPECT_EQ(again, QByteArray("a\r\nb\r\nc\r\n")); // one break for all lines
+        } else {
+            EXPECT_EQ(again, fx.Bytes);
+        }
+    }
+}
+
+TEST(TextFile, FixtureTableThroughTheFileSystem)
+{
+    QTemporaryDir dir;
+    for (const TFixture &fx : fixtures()) {
+        SCOPED_TRACE(fx.Name);
+        const QString name = dir.filePath(QString::fromLatin1(fx.Name));
+        ASSERT_TRUE(testutil::writeFile(name, fx.Bytes));
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(ReadWholeFile(name, &data, &error));
+        TTextFileInfo info;
+        const QByteArray text = DecodeTextFile(std::move(data), &info);
+        const QString out = name + QStringLiteral(".out");
+        ASSERT_TRUE(WriteTextFileAtomic(out, text, info.LineBreak, info.Encoding, info.HadBom, &error)) << error.toStdString();
+        if (QByteArrayView(fx.Name) != "mixed") {
+            EXPECT_EQ(testutil::readFile(out), fx.Bytes);
+        }
+    }
+}
+
+TEST(TextFile, DetectionRulesOfRfc3629)
+{
+    struct {
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"plain ascii", false},
+        {"\xC3\xA9", true},
+        {"\xC0\x80", false},          // overlong lead C0
+        {"\xC1\xBF", false},          // overlong lead C1
+        {"\xE0\x9F\x80", false},      // E0 needs A0..BF
+        {"\xE0\xA0\x80", true},
+        {"\xED\xA0\x80", false},      // surrogate D800
+        {"\xED\x9F\xBF", true},
+        {"\xF0\x8F\xBF\xBF", false},  // F0 needs 90..BF
+        {"\xF0\x90\x80\x80", true},
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xF5\x80\x80\x80", false},
+        {"a\x80\xC3\xA9", false},     // invalid byte before the first sequence
+        {"\xC3\xA9\xFF", true},       // invalid byte after it does not matter
+        {"abc\xE2\x82", false},       // cut off at the end
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(LooksLikeUtf8(c.bytes), c.utf8);
+    }
+    // Only the first 16384 bytes are looked at.
+    EXPECT_EQ(DetectEncoding(asciiRun(16384) + "\xC3\xA9").Encoding, seAnsi);
+    // A UTF-16 mark is only considered when the bytes are not UTF-8.
+    EXPECT_EQ(DetectEncoding("\xFF\xFE" "a\0").Encoding, seUTF16LE);
+    EXPECT_EQ(DetectEncoding("\xFE\xFF\0a").Encoding, seUTF16BE);
+}
+
+TEST(TextFile, ConversionsBetweenEncodings)
+{
+    const QString s = QStringLiteral("\u00E4\u20AC\r\nx");
+    const QByteArray utf8 = s.toUtf8();
+    EXPECT_EQ(EncodeText(utf8, lbCRLF, seAnsi, true), QByteArray("\xE4\x80\r\nx")); // no mark for ANSI
+    EXPECT_EQ(EncodeText(utf8, lbLF, seUTF8, true), "\xEF\xBB\xBF" + QStringLiteral("\u00E4\u20AC\nx").toUtf8());
+    EXPECT_EQ(EncodeText(utf8, lbCRLF, seUTF16BE, false), utf16(s, true));
+    EXPECT_EQ(EncodeText(utf8, lbLS, seUTF16LE, false), utf16(QStringLiteral("\u00E4\u20AC\u2028x"), false));
+    EXPECT_TRUE(CanEncode(utf8, seAnsi));
+    EXPECT_FALSE(CanEncode(QStringLiteral("\u0416").toUtf8(), seAnsi));
+    EXPECT_TRUE(CanEncode(QStringLiteral("\u0416").toUtf8(), seUTF16LE));
+}
+
+TEST(TextFile, LargeTextIsWrittenInChunksWithoutBreakingPairs)
+{
+    // CR LF pairs and multi-byte characters across the 1 MiB chunk borders.
+    QByteArray text;
+    while (text.size() < 3 * (1 << 20))
+        text += "\xE2\x82\xAC" "abc\r\n";
+    const QByteArray le = EncodeText(text, lbLF, seUTF16LE, false);
+    const QString back = QString::fromUtf16(reinterpret_cast<const char16_t *>(le.constData()), le.size() / 2);
+    QString expect = QString::fromUtf8(text);
+    expect.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_EQ(back, expect);
+    TTextFileInfo info;
+    QByteArray copy = "\xFF\xFE" + le;
+    EXPECT_EQ(DecodeTextFile(std::move(copy), &info), QByteArray(expect.toUtf8()));
+}
+
+TEST(TextFile, UnusualFilesOpenWithoutLoss)
+{
+    // Binary bytes come through the ANSI code page and go back unchanged.
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary.append(char(i));
+    binary += binary;
+    TTextFileInfo info;
+    QByteArray copy = binary;
+    QByteArray text = DecodeTextFile(std::move(copy), &info);
+    EXPECT_EQ(info.Encoding, seAnsi);
+    EXPECT_FALSE(info.Warning.isEmpty()); // NUL bytes: said to be binary
+    // Every byte but the breaks (made uniform) survives the round trip.
+    QByteArray noBreaks = binary;
+    noBreaks.replace('\r', 'x').replace('\n', 'y');
+    copy = noBreaks;
+    text = DecodeTextFile(std::move(copy), &info);
+    EXPECT_EQ(EncodeText(text, info.LineBreak, info.Encoding, false), noBreaks);
+
+    // Invalid UTF-8 after the examined bytes stays as it was.
+    const QByteArray invalid = "\xC3\xA9" + asciiRun(20000) + "\xFF\xFE\x80 end";
+    copy = invalid;
+    text = DecodeTextFile(std::move(copy), &info);
+    EXPECT_EQ(info.Encoding, seUTF8);
+    EXPECT_EQ(EncodeText(text, info.LineBreak, seUTF8, false), invalid);
+
+    // A UTF-16 file of odd length loads what it can and says so.
+    copy = "\xFF\xFE" + utf16(QStringLiteral("ab"), false) + "c";
+    text = DecodeTextFile(std::move(copy), &info);
+    EXPECT_EQ(info.Encoding, seUTF16LE);
+    EXPECT_EQ(text, QByteArray("ab"));
+    EXPECT_FALSE(info.Warning.isEmpty());
+}
+
+TEST(TextFile, PositionArithmetic)
+{
+    const QByteArray line = QStringLiteral("a\u00E9\u20AC\U0001F600z").toUtf8();
+    EXPECT_EQ(Utf16Length(line), 6); // a, é, €, two units, z
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 0), 0);
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 2), 3);
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 3), 6);
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 4), 6); // inside the pair: before it
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 5), 10);
+    EXPECT_EQ(Utf8OffsetOfUnits(line, 99), line.size());
+    EXPECT_EQ(Utf16Length("\xFF\xC3"), 2); // invalid bytes count one each
+}
+
+TEST(TextFile, CharsetHeaderRules)
+{
+    struct {
+        const char *html;
+        TSynEncoding enc;
+    } cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", seUTF8},
+        {"<META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; CHARSET=utf-16\">", seUTF16LE},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">", seAnsi},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">", seAnsi},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8 \">", seAnsi},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8;\">", seAnsi},
+        {"<meta charset=\"UTF-8\">", seAnsi},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8>", seAnsi}, // no closing quote
+        {"", seAnsi},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html);
+        const QString html = QString::fromLatin1(c.html);
+        EXPECT_EQ(GetEncodingFromHeaderText(html), c.enc);
+        const TCharsetValue a = FindCharsetValue(html);
+        const TCharsetValue b = FindCharsetValueUtf8(html.toUtf8());
+        EXPECT_EQ(a.Found, b.Found);
+        EXPECT_EQ(a.Start, b.Start);
+    }
+    const QString h = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
+    const TCharsetValue v = FindCharsetValue(h);
+    ASSERT_TRUE(v.Found);
+    EXPECT_EQ(h.mid(v.Start, v.Length), QStringLiteral("UTF-8"));
+}
+
+} // namespace
