@@ -2,7 +2,7 @@
 #include "app/core/unicodeinifile.h"
 #include "app/ui/historycombo.h"
 
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include "app/core/programsettings.h"
 #include "app/core/unicodeinifile.h"
 
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <QDir>
 #include <QFile>

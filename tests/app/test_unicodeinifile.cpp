@@ -1,6 +1,6 @@
 #include "app/core/unicodeinifile.h"
 
-#include "testutil.h"
+#include "common/testutil.h"
 
 #include <QDir>
 #include <QFile>
