@@ -13,7 +13,7 @@ TEST(TemplatePreview, PlainPageWrittenInItsEncoding)
 {
     QTemporaryDir dir;
     TPreviewSource src{dir.filePath(QStringLiteral("a.html")), dir.path(),
-                       QStringLiteral("<p>é</p>"), tpltext::TEncoding::seUTF8, true};
+                       QStringLiteral("<p>é</p>"), seUTF8, true};
     const QString page = PreparePreviewPage(src, QStringLiteral("markloom"), QString());
     EXPECT_EQ(page, dir.filePath(QStringLiteral("~markloom.html")));
     EXPECT_EQ(testutil::readFile(page), "\xEF\xBB\xBF<p>\xC3\xA9</p>");
@@ -25,7 +25,7 @@ TEST(TemplatePreview, TemplateExpandedFromEditorTextInProjectFolder)
     // A document never saved has no folder: the project folder takes its place.
     TPreviewSource src{QStringLiteral("*New1.htt"), QString(),
                        QStringLiteral("<!-- #var\nv = unsaved\n-->\n[%v]\n"),
-                       tpltext::TEncoding::seAnsi, false};
+                       seAnsi, false, lbLF};
     const QString page = PreparePreviewPage(src, QStringLiteral("markloom"), dir.path());
     EXPECT_EQ(page, dir.filePath(QStringLiteral("~markloom.html")));
     EXPECT_EQ(testutil::readFile(page), "unsaved\n");
@@ -37,7 +37,7 @@ TEST(TemplatePreview, BrokenTemplateShowsOneErrorAndLeavesNoWorkingCopy)
     QTemporaryDir dir;
     testutil::MessageRecorder boxes;
     TPreviewSource src{dir.filePath(QStringLiteral("t.htt")), dir.path(),
-                       QStringLiteral("<p>no header</p>\n"), tpltext::TEncoding::seAnsi, false};
+                       QStringLiteral("<p>no header</p>\n"), seAnsi, false};
     EXPECT_EQ(PreparePreviewPage(src, QStringLiteral("markloom"), QString()), QString());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, TMsgKind::mkError);

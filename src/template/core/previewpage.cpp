@@ -1,24 +1,10 @@
 #include "template/core/previewpage.h"
 
 #include "app/core/translation.h"
+#include "document/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-
-namespace {
-bool saveBytes(const QString &name, const QByteArray &bytes)
-{
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-} // namespace
 
 QString WritePreviewPage(const TPreviewSource &ASource, const QString &AProgName,
                          const QString &AHtmPath, const TTemplateReporter &AReport)
@@ -30,19 +16,21 @@ QString WritePreviewPage(const TPreviewSource &ASource, const QString &AProgName
     const QDir folder(ASource.textPath.isEmpty() ? AHtmPath : ASource.textPath);
     const QString base = folder.filePath(QLatin1Char('~') + AProgName);
     const QString page = base + QStringLiteral(".html");
-    const QByteArray bytes = tpltext::encodeText(ASource.text, ASource.encoding, ASource.useBom);
+    const QByteArray utf8 = ASource.text.toUtf8();
+    QString error;
+    const auto save = [&](const QString &name) {
+        if (WriteTextFileAtomic(name, utf8, ASource.lineBreak, ASource.encoding, ASource.useBom, &error))
+            return true;
+        problem(tl("Error writing \"%s\"").replace(QLatin1String("%s"), name) + QLatin1Char('\n') + error);
+        return false;
+    };
 
-    if (!IsTemplateName(ASource.textName)) {
-        if (!saveBytes(page, bytes)) {
-            problem(tl("Error writing \"%s\"").replace(QLatin1String("%s"), page));
-            return QString();
-        }
-        return page;
-    }
+    if (!IsTemplateName(ASource.textName))
+        return save(page) ? page : QString();
 
     const QString work = base + QStringLiteral(".htmp");
     QString result;
-    if (saveBytes(work, bytes))
+    if (save(work))
         result = ProcessTemplate(work, false, AReport);
     QFile::remove(work);
     if (result.isEmpty())

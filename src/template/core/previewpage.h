@@ -3,7 +3,7 @@
 // beside the document under a working name ("~" + program name), expanded
 // first when the document is an HTT template.
 #include "template/core/processtemplate.h"
-#include "template/core/templatetext.h"
+#include "document/core/doctypes.h"
 
 #include <QString>
 
@@ -11,8 +11,9 @@ struct TPreviewSource {
     QString textName; // the document's file name (may be a placeholder)
     QString textPath; // its folder; empty for a document never saved
     QString text;     // the editor text, not the file on disk
-    tpltext::TEncoding encoding = tpltext::TEncoding::seAnsi;
+    TSynEncoding encoding = seAnsi;
     bool useBom = false;
+    TLineBreak lineBreak = lbCRLF;
 };
 
 // Writes the preview page and returns its name; empty when it could not be

@@ -1,7 +1,7 @@
 #include "template/core/processtemplate.h"
 
 #include "app/core/translation.h"
-#include "template/core/templatetext.h"
+#include "document/core/textfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -108,6 +108,26 @@ QString expandLine(QString t, const TVarTable &vars)
     return out;
 }
 
+// Every break the document reader knows ends a line here, U+2028 included.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n' && c != QChar(0x2028))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
 enum class TZone { zBefore, zHeader, zBody };
 
 bool writeWhole(const QString &name, const QByteArray &bytes)
@@ -141,18 +161,14 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     const QString bakName = htmlName + QStringLiteral(".bak");
     const QString shortName = fileNameOnly(AName);
 
-    QFile in(AName);
-    if (!in.open(QIODevice::ReadOnly)) {
-        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}));
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(AName, &bytes, &error)) {
+        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}) + QLatin1Char('\n') + error);
         return QString();
     }
-    const tpltext::TTextFile text = tpltext::decodeText(in.readAll());
-    const bool readOk = in.error() == QFileDevice::NoError;
-    in.close();
-    if (!readOk) {
-        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}));
-        return QString();
-    }
+    TTextFileInfo info;
+    const QStringList lines = splitLines(QString::fromUtf8(DecodeTextFile(std::move(bytes), &info)));
 
     report(TTemplateReportKind::trStatus, fmt(tl("Processing HTML template: %s"), {shortName}));
     if (AInTransfer && QCoreApplication::instance())
@@ -162,7 +178,7 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     QStringList out;
     TZone zone = TZone::zBefore;
     bool headerEnded = false;
-    for (const QString &line : text.lines) {
+    for (const QString &line : lines) {
         qsizetype indent = 0;
         while (indent < line.size() && (line.at(indent) == u' ' || line.at(indent) == u'\t'))
             ++indent;
@@ -191,9 +207,10 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
         return QString();
     }
 
-    const QByteArray bytes =
-        tpltext::encodeLines(out, text.encoding, text.hadBom, text.lineBreak, text.finalBreak);
-    if (!writeWhole(tmpName, bytes)) {
+    QString page = out.join(QLatin1Char('\n'));
+    if (info.FinalBreak && !out.isEmpty())
+        page += QLatin1Char('\n');
+    if (!writeWhole(tmpName, EncodeText(page.toUtf8(), info.LineBreak, info.Encoding, info.HadBom))) {
         report(TTemplateReportKind::trProblem, fmt(tl("Error writing \"%s\""), {tmpName}));
         QFile::remove(tmpName);
         return QString();
