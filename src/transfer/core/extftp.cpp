@@ -281,10 +281,11 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     return ok2;
 }
 
-bool TExtFtp::ReConnect(const QString &Dir, bool Check, bool UpdateList)
+bool TExtFtp::ReConnect(const QString &DirArg, bool Check, bool UpdateList)
 {
     if (Check && Connected())
         return true;
+    const QString Dir = DirArg; // callers pass CurrentDir, which connecting resets
     disconnect(false);
     if (!DoConnect(3, false))
         return false;

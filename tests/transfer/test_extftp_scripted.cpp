@@ -1,0 +1,530 @@
+// TExtFtp against the scripted server: the exact commands sent for each
+// operation, and the behaviour after errors and dropped connections.
+#include <gtest/gtest.h>
+
+#include "fakeftpserver.h"
+#include "transfer/core/extftp.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include "common/testutil.h"
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+struct Client {
+    explicit Client(FakeFtpServer &srv)
+    {
+        ftp.settings().host = QStringLiteral("127.0.0.1");
+        ftp.settings().port = srv.port();
+        ftp.settings().user = QStringLiteral("user");
+        ftp.settings().password = "secret";
+        ftp.settings().readTimeoutMs = 5000;
+        ftp.settings().connectTimeoutMs = 5000;
+        ftp.OnLog = [this](TFtpLogKind k, const QString &t) { log << QString::number(int(k)) + QLatin1Char(' ') + t; };
+    }
+    TExtFtp ftp;
+    QStringList log;
+};
+
+} // namespace
+
+TEST(ExtFtpScripted, LoginSendsTheExpectedCommands)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    c.ftp.UseOpts = true;
+    ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+    EXPECT_EQ(srv.commands(), (QStringList{S("FEAT"), S("USER user"), S("PASS secret"), S("TYPE I"), S("OPTS UTF8 ON"), S("PWD")}));
+    EXPECT_EQ(c.ftp.RemoteDir(), S("/"));
+    EXPECT_TRUE(c.ftp.ServerHasUtf8());
+    EXPECT_EQ(c.ftp.Encoding(), feUtf8);
+    EXPECT_EQ(c.ftp.CapabilitiesString(), S("MLST type*;size*;modify*;,MDTM,SIZE,UTF8"));
+}
+
+TEST(ExtFtpScripted, HostIsSentBeforeLoginWhenOffered)
+{
+    FakeFtpServer srv;
+    srv.features << S("HOST");
+    srv.hook = [](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("HOST"))
+            a.handled = true, a.reply = S("220 Host accepted");
+        return a;
+    };
+    Client c(srv);
+    c.ftp.settings().host = QStringLiteral("localhost");
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_EQ(srv.commands().mid(0, 3), (QStringList{S("FEAT"), S("HOST localhost"), S("USER user")}));
+}
+
+TEST(ExtFtpScripted, WrongPasswordFailsAtOnceWithTheServersReply)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    c.ftp.settings().password = "wrong";
+    EXPECT_FALSE(c.ftp.DoConnect(3, false));
+    // A refused login is not repeated.
+    EXPECT_EQ(srv.commands().count(S("PASS wrong")), 1);
+    EXPECT_EQ(c.ftp.IndyError(), S("Reported error: 530 Login incorrect"));
+}
+
+struct ProxyCase {
+    int mode;
+    QStringList expected;
+};
+
+TEST(ExtFtpScripted, ProxyLoginMethods)
+{
+    const QList<ProxyCase> cases = {
+        {fpcmUserSite, {S("USER puser"), S("PASS ppass"), S("USER user@ftp.example.org:2100"), S("PASS secret")}},
+        {fpcmSite, {S("USER puser"), S("PASS ppass"), S("SITE ftp.example.org:2100"), S("USER user"), S("PASS secret")}},
+        {fpcmOpen, {S("USER puser"), S("PASS ppass"), S("OPEN ftp.example.org:2100"), S("USER user"), S("PASS secret")}},
+        {fpcmUserPass, {S("USER user@puser@ftp.example.org:2100"), S("PASS secret@ppass")}},
+        {fpcmTransparent, {S("USER puser"), S("PASS ppass"), S("USER user"), S("PASS secret")}},
+        {fpcmUserHostFireWallID, {S("USER user@ftp.example.org:2100 puser"), S("PASS secret"), S("ACCT ppass")}},
+    };
+    for (const ProxyCase &pc : cases) {
+        FakeFtpServer proxy;
+        proxy.features.clear(); // like ftp-proxy: FEAT refused
+        bool needAcct = pc.mode == fpcmUserHostFireWallID;
+        proxy.hook = [needAcct](const QString &cmd, const QString &, int) {
+            FakeFtpServer::Action a;
+            a.handled = true;
+            if (cmd == QLatin1String("USER"))
+                a.reply = S("331 Password please");
+            else if (cmd == QLatin1String("PASS"))
+                a.reply = needAcct ? S("332 Need account") : S("230 Logged in");
+            else if (cmd == QLatin1String("ACCT"))
+                a.reply = S("230 Logged in");
+            else if (cmd == QLatin1String("SITE") || cmd == QLatin1String("OPEN"))
+                a.reply = S("220 Connected to target");
+            else if (cmd == QLatin1String("PWD"))
+                a.reply = S("257 \"/\"");
+            else if (cmd == QLatin1String("TYPE"))
+                a.reply = S("200 Binary");
+            else
+                a.handled = false;
+            return a;
+        };
+        Client c(proxy);
+        c.ftp.settings().host = QStringLiteral("ftp.example.org");
+        c.ftp.settings().port = 2100;
+        c.ftp.settings().proxy = TFtpProxyParams{S("127.0.0.1"), S("puser"), "ppass", proxy.port(), pc.mode};
+        ASSERT_TRUE(c.ftp.DoConnect(1, false)) << "mode " << pc.mode << ": " << c.ftp.IndyError().toStdString();
+        QStringList sent = proxy.commands();
+        sent.removeAll(S("FEAT"));
+        EXPECT_EQ(sent.mid(0, pc.expected.size()), pc.expected) << "mode " << pc.mode;
+        // No login step shows its argument in the protocol log.
+        for (const QString &l : c.log) {
+            EXPECT_FALSE(l.contains(S("secret")) || l.contains(S("ppass")) || l.contains(S("puser"))) << l.toStdString();
+        }
+    }
+}
+
+TEST(ExtFtpScripted, ProtocolLogFileMasksLogins)
+{
+    QTemporaryDir tmp;
+    FakeFtpServer srv;
+    Client c(srv);
+    c.ftp.SetLogname(tmp.filePath(S("FtpLog.txt")));
+    c.ftp.SetWriteLogFile(true);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    c.ftp.SetWriteLogFile(false);
+    const QString text = QString::fromLatin1(testutil::readFile(tmp.filePath(S("FtpLog.txt"))));
+    EXPECT_TRUE(text.startsWith(S("\r\n") + QString(46, QLatin1Char('=')) + S("\r\n")));
+    EXPECT_TRUE(text.contains(S(": USER xxxxxx\r\n")));
+    EXPECT_TRUE(text.contains(S(": PASS xxxxxx\r\n")));
+    EXPECT_FALSE(text.contains(S("secret")));
+    EXPECT_TRUE(text.contains(S("Stat ")) && text.contains(S("Connection to FTP server: 127.0.0.1:")));
+}
+
+TEST(ExtFtpScripted, ForceDirCreatesMissingLevelsAndForceDirUpReturns)
+{
+    FakeFtpServer srv;
+    srv.addDir(S("/a"));
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.ForceDir(S("a/b/c")));
+    EXPECT_EQ(c.ftp.DCount, 3);
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/a/b/c"));
+    EXPECT_EQ(srv.commands(), (QStringList{S("CWD a/b/c"), S("CWD a"), S("CWD b"), S("MKD b"), S("CWD /a/b"), S("CWD c"),
+                                           S("MKD c"), S("CWD /a/b/c"), S("PWD")}));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.ForceDirUp());
+    EXPECT_EQ(srv.commands(), (QStringList{S("CDUP"), S("CDUP"), S("CDUP"), S("PWD")}));
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    EXPECT_EQ(c.ftp.DCount, 0);
+}
+
+TEST(ExtFtpScripted, ForceDirAbsoluteCountsOnlyWhenNothingWasCreated)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.ForceDir(S("/x/y")));
+    EXPECT_EQ(c.ftp.DCount, 0);
+    EXPECT_EQ(srv.commands(), (QStringList{S("CWD /x/y"), S("CWD /x"), S("MKD /x"), S("CWD /x"), S("CWD y"), S("MKD y"),
+                                           S("CWD /x/y"), S("PWD")}));
+    ASSERT_TRUE(c.ftp.ChangeToDir(S("/")));
+    ASSERT_TRUE(c.ftp.ForceDir(S("/x/y")));
+    EXPECT_EQ(c.ftp.DCount, 2);
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/x/y"));
+}
+
+TEST(ExtFtpScripted, ForceDirFailsWhenTheServerRefusesMkd)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("MKD"))
+            a.handled = true, a.reply = S("550 Permission denied");
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_FALSE(c.ftp.ForceDir(S("new/dir")));
+    EXPECT_EQ(c.ftp.IndyError(), S("Reported error: 550 Permission denied"));
+    // Nothing after the failed level was tried.
+    EXPECT_FALSE(srv.commands().contains(S("CWD dir")));
+}
+
+TEST(ExtFtpScripted, ListingsFillFileAndDirListsAndAreCached)
+{
+    FakeFtpServer srv;
+    srv.addDir(S("/sub"));
+    srv.addFile(S("/a.html"), "12345", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.GetFileList());
+    TDirectoryList dirs;
+    ASSERT_TRUE(c.ftp.GetDirList(dirs));
+    EXPECT_EQ(srv.commands(), (QStringList{S("PASV"), S("MLSD")})); // second list from the cache
+    EXPECT_EQ(c.ftp.FileList().Names(), QStringList{S("a.html")});
+    EXPECT_EQ(dirs.Names(), QStringList{S("sub")});
+    EXPECT_EQ(c.ftp.GetSize(c.ftp.FileList(), S("a.html")), 5);
+    EXPECT_EQ(c.ftp.FileList().Info(0).FModifiedDateGMT, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    // A directory change invalidates the cache.
+    ASSERT_TRUE(c.ftp.ChangeToDir(S("sub")));
+    EXPECT_FALSE(c.ftp.ValidDirectoryListing());
+}
+
+TEST(ExtFtpScripted, ListWithoutMlsdUsesList)
+{
+    FakeFtpServer srv;
+    srv.features = {S("MDTM")};
+    srv.mlsd = false;
+    srv.addFile(S("/f.txt"), "x", QDateTime(QDate(2020, 5, 6), QTime(0, 0), Qt::UTC));
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.GetFileList());
+    EXPECT_EQ(srv.commands(), (QStringList{S("PASV"), S("LIST")}));
+    EXPECT_EQ(c.ftp.FileList().Names(), QStringList{S("f.txt")});
+}
+
+TEST(ExtFtpScripted, RefusedListedNamesAreLoggedAndNeverUsed)
+{
+    FakeFtpServer srv;
+    srv.rawListing = {S("type=file;size=1;modify=20240101000000; good.txt"),
+                      S("type=file;size=1;modify=20240101000000; .."),
+                      S("type=file;size=1;modify=20240101000000; ../escape.txt"),
+                      S("type=file;size=1;modify=20240101000000; a\\b.txt"),
+                      S("type=file;size=1;modify=20240101000000; ")};
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    ASSERT_TRUE(c.ftp.GetFileList());
+    EXPECT_EQ(c.ftp.FileList().Names(), QStringList{S("good.txt")});
+    EXPECT_EQ(c.log.filter(S("Listed name refused")).size(), 4);
+    // DeleteMatchingFiles works on the accepted names only.
+    srv.addFile(S("/good.txt"), "1", QDateTime::currentDateTimeUtc());
+    srv.clearCommands();
+    EXPECT_EQ(c.ftp.DeleteMatchingFiles(S("*")), 1);
+    EXPECT_EQ(srv.commands(), QStringList{S("DELE good.txt")});
+}
+
+TEST(ExtFtpScripted, NoCommandCarriesALineBreak)
+{
+    FakeFtpServer srv;
+    srv.addFile(S("/victim"), "x", QDateTime::currentDateTimeUtc());
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    EXPECT_FALSE(c.ftp.ChangeToDir(S("x\r\nDELE victim")));
+    EXPECT_FALSE(c.ftp.DeleteFile(S("a\nDELE victim"), true));
+    EXPECT_FALSE(c.ftp.RenameFile(S("a\rb"), S("c"), true));
+    QBuffer data;
+    data.setData("x");
+    data.open(QIODevice::ReadOnly);
+    EXPECT_NE(c.ftp.Flush(data, S("x\r\nDELE victim"), false), 0);
+    EXPECT_TRUE(srv.hasFile(S("/victim")));
+    for (const QString &cmd : srv.commands())
+        EXPECT_FALSE(cmd.contains(S("DELE"))) << cmd.toStdString();
+}
+
+TEST(ExtFtpScripted, TimeStampsFromListingAndMdtm)
+{
+    const QDateTime t(QDate(2024, 3, 1), QTime(10, 0, 0), Qt::UTC);
+    FakeFtpServer srv;
+    srv.addFile(S("/p.html"), "x", t);
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    ASSERT_TRUE(c.ftp.GetFileList());
+    EXPECT_EQ(c.ftp.CheckTimeStamp(S("p.html"), t.addSecs(5), 5, true), 2);  // 5 s older: equal
+    EXPECT_EQ(c.ftp.CheckTimeStamp(S("p.html"), t.addSecs(6), 5, true), 1);  // 6 s older
+    EXPECT_EQ(c.ftp.CheckTimeStamp(S("p.html"), t.addSecs(-6), 5, true), 3); // remote newer
+    EXPECT_EQ(c.ftp.CheckTimeStamp(S("gone.html"), t, 5, true), 0);
+    QDateTime fdt;
+    c.ftp.CheckTimeStamp(S("p.html"), t, 5, fdt, false);
+    EXPECT_EQ(fdt, t.toLocalTime());
+}
+
+TEST(ExtFtpScripted, UntimedListingFallsBackToMdtm)
+{
+    FakeFtpServer srv;
+    srv.rawListing = {S("type=file;size=1; p.html"), S("type=file;size=1; q.html")};
+    srv.addFile(S("/p.html"), "x", QDateTime(QDate(2023, 7, 8), QTime(9, 10, 11), Qt::UTC));
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    ASSERT_TRUE(c.ftp.GetFileList());
+    srv.clearCommands();
+    EXPECT_EQ(c.ftp.GetTimeStamp(S("p.html"), true), QDateTime(QDate(2023, 7, 8), QTime(9, 10, 11), Qt::UTC));
+    EXPECT_FALSE(c.ftp.GetTimeStamp(S("q.html"), true).isValid()); // MDTM answered 550
+    EXPECT_EQ(srv.commands(), (QStringList{S("MDTM p.html"), S("MDTM q.html")}));
+}
+
+TEST(ExtFtpScripted, SetTimeStampUsesMfmtWhenOfferedElseMdtmForm)
+{
+    const QDateTime t(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    for (bool mfmt : {true, false}) {
+        FakeFtpServer srv;
+        if (mfmt)
+            srv.features << S("MFMT");
+        srv.addFile(S("/f.txt"), "x", QDateTime::currentDateTimeUtc());
+        Client c(srv);
+        ASSERT_TRUE(c.ftp.DoConnect(1, false));
+        srv.clearCommands();
+        ASSERT_TRUE(c.ftp.SetTimeStamp(S("f.txt"), t, true));
+        EXPECT_EQ(srv.commands(), QStringList{(mfmt ? S("MFMT") : S("MDTM")) + S(" 20240203040506 f.txt")});
+        EXPECT_EQ(srv.file(S("/f.txt")).mtime, t);
+    }
+}
+
+TEST(ExtFtpScripted, SetTimeStampFallsBackToSiteUtime)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &arg, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("MDTM") && arg.contains(QLatin1Char(' ')))
+            a.handled = true, a.reply = S("550 Can't check for file existence");
+        else if (cmd == QLatin1String("SITE"))
+            a.handled = true, a.reply = S("200 UTIME OK");
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    srv.clearCommands();
+    ASSERT_TRUE(c.ftp.SetTimeStamp(S("f.txt"), QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC), true));
+    EXPECT_EQ(srv.commands(), (QStringList{S("MDTM 20240203040506 f.txt"), S("SITE UTIME 20240203040506 f.txt")}));
+}
+
+TEST(ExtFtpScripted, UploadAndDownloadPassiveAndActive)
+{
+    for (bool passive : {true, false}) {
+        FakeFtpServer srv;
+        Client c(srv);
+        c.ftp.settings().passive = passive;
+        ASSERT_TRUE(c.ftp.DoConnect(1, false));
+        QByteArray payload(300000, '\0');
+        for (int i = 0; i < payload.size(); ++i)
+            payload[i] = char(i * 7);
+        QBuffer src;
+        src.setData(payload);
+        src.open(QIODevice::ReadOnly);
+        qint64 progressed = 0;
+        c.ftp.OnWork = [&](qint64 done, qint64) { progressed = done; };
+        srv.clearCommands();
+        ASSERT_EQ(c.ftp.Flush(src, S("up.bin"), false), 0) << c.ftp.IndyError().toStdString();
+        EXPECT_EQ(srv.file(S("/up.bin")).data, payload);
+        EXPECT_EQ(progressed, payload.size());
+        EXPECT_EQ(srv.commands().at(0), passive ? S("PASV") : S("PORT 127,0,0,1,") + srv.commands().at(0).section(QLatin1Char(','), 4));
+        EXPECT_EQ(srv.commands().at(1), S("STOR up.bin"));
+        QBuffer back;
+        back.open(QIODevice::ReadWrite);
+        ASSERT_EQ(c.ftp.Fill(S("up.bin"), back), 0);
+        EXPECT_EQ(back.data(), payload);
+        EXPECT_EQ(back.pos(), 0);
+    }
+}
+
+TEST(ExtFtpScripted, UploadRefusedWith5xxIsNotRepeated)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("STOR"))
+            a.handled = true, a.reply = S("553 Could not create file.");
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src;
+    src.setData("abc");
+    src.open(QIODevice::ReadOnly);
+    EXPECT_EQ(c.ftp.Flush(src, S("x.txt"), false), 281);
+    EXPECT_EQ(srv.commands().count(S("STOR x.txt")), 1);
+    EXPECT_EQ(c.ftp.IndyError(), S("Reported error: 553 Could not create file."));
+}
+
+TEST(ExtFtpScripted, DataConnectionRefusalGives284)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("STOR"))
+            a.handled = true, a.reply = S("425 Unable to build data connection: Operation not permitted");
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src;
+    src.setData("abc");
+    src.open(QIODevice::ReadOnly);
+    EXPECT_EQ(c.ftp.Flush(src, S("x.txt"), false), 284);
+}
+
+TEST(ExtFtpScripted, DroppedConnectionIsReconnectedAndTheUploadRepeated)
+{
+    FakeFtpServer srv;
+    srv.addDir(S("/web"));
+    std::atomic<int> stors{0};
+    srv.hook = [&](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("STOR") && ++stors == 1)
+            a.drop = true;
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    ASSERT_TRUE(c.ftp.ChangeToDir(S("web")));
+    QBuffer src;
+    src.setData("hello");
+    src.open(QIODevice::ReadOnly);
+    srv.clearCommands();
+    ASSERT_EQ(c.ftp.Flush(src, S("page.html"), false), 0) << c.ftp.IndyError().toStdString();
+    EXPECT_EQ(srv.file(S("/web/page.html")).data, QByteArray("hello"));
+    EXPECT_EQ(srv.connections(), 2);
+    const QStringList cmds = srv.commands();
+    // After the drop: a fresh login, back into the directory, the same STOR again.
+    EXPECT_EQ(cmds.count(S("STOR page.html")), 2);
+    EXPECT_TRUE(cmds.contains(S("CWD /web")));
+    EXPECT_EQ(c.log.filter(S("Trying to reconnect")).size(), 1);
+}
+
+TEST(ExtFtpScripted, ReconnectLoopIsBounded)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("STOR"))
+            a.drop = true;
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src;
+    src.setData("hello");
+    src.open(QIODevice::ReadOnly);
+    EXPECT_EQ(c.ftp.Flush(src, S("page.html"), false), 283);
+    EXPECT_EQ(srv.commands().count(S("STOR page.html")), TExtFtp::MaxRepeats + 1);
+}
+
+TEST(ExtFtpScripted, DroppedConnectionDuringDeleteAndRename)
+{
+    FakeFtpServer srv;
+    srv.addFile(S("/a.txt"), "1", QDateTime::currentDateTimeUtc());
+    srv.addFile(S("/b.txt"), "2", QDateTime::currentDateTimeUtc());
+    std::atomic<int> deles{0}, rnfrs{0};
+    srv.hook = [&](const QString &cmd, const QString &, int) {
+        FakeFtpServer::Action a;
+        if ((cmd == QLatin1String("DELE") && ++deles == 1) || (cmd == QLatin1String("RNTO") && ++rnfrs == 1))
+            a.drop = true;
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_TRUE(c.ftp.DeleteFile(S("a.txt"), true));
+    EXPECT_FALSE(srv.hasFile(S("/a.txt")));
+    EXPECT_TRUE(c.ftp.RenameFile(S("b.txt"), S("c.txt"), true));
+    EXPECT_TRUE(srv.hasFile(S("/c.txt")));
+    EXPECT_EQ(srv.connections(), 3);
+}
+
+TEST(ExtFtpScripted, CopyFileResultCodes)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QTemporaryDir tmp;
+    EXPECT_EQ(c.ftp.CopyFile(tmp.filePath(S("missing")), S("x")), 258);
+    testutil::writeFile(tmp.filePath(S("f.txt")), "data");
+    EXPECT_EQ(c.ftp.CopyFile(tmp.filePath(S("f.txt")), QString()), 257);
+    EXPECT_EQ(c.ftp.CopyFile(tmp.filePath(S("f.txt")), S("f.txt")), 0);
+    EXPECT_EQ(srv.file(S("/f.txt")).data, QByteArray("data"));
+}
+
+TEST(ExtFtpScripted, FlushWithoutServerGives282)
+{
+    quint16 deadPort;
+    {
+        FakeFtpServer srv;
+        deadPort = srv.port();
+    }
+    TExtFtp ftp;
+    ftp.settings().host = QStringLiteral("127.0.0.1");
+    ftp.settings().port = deadPort;
+    ftp.settings().connectTimeoutMs = 2000;
+    QBuffer src;
+    src.setData("x");
+    src.open(QIODevice::ReadOnly);
+    EXPECT_EQ(ftp.Flush(src, S("x"), false), 282);
+    EXPECT_TRUE(ftp.IndyError().startsWith(S("Reported error: ")));
+}
+
+TEST(ExtFtpScripted, RecordedErrorRules)
+{
+    TExtFtp ftp;
+    EXPECT_EQ(ftp.IndyError(), S("Last FTP response: 0 "));
+    ftp.SetIndyError(S("  first\r\nline  "));
+    ftp.SetIndyError(S("second"));
+    EXPECT_EQ(ftp.IndyError(), S("Reported error: firstline"));
+    EXPECT_FALSE(ftp.HasIndyError());
+}
+
+TEST(ExtFtpScripted, NameMapping)
+{
+    TExtFtp ftp;
+    ftp.ReplaceChars = S(":");
+    EXPECT_EQ(ftp.ModifyName(S("a:b.htm")), S("a%003Ab.htm"));
+    EXPECT_EQ(ftp.RetrieveName(S("a%003Ab.htm")), S("a:b.htm"));
+    EXPECT_EQ(ftp.RetrieveName(S("%zz12")), S("%zz12"));
+    ftp.CaseMode = tcLower;
+    EXPECT_EQ(ftp.ModifyName(S("Index.HTML")), S("index.html"));
+    ftp.CaseMode = tcUpper;
+    EXPECT_EQ(ftp.ModifyName(S("a:b")), S("A%003AB"));
+    ftp.ReplaceChars.clear();
+    EXPECT_EQ(ftp.RetrieveName(S("a%003Ab")), S("a%003Ab"));
+    EXPECT_EQ(ftp.MakeQuotedPath(S("my \"dir\"")), S("\"my \"\"dir\"\"\""));
+    EXPECT_EQ(ftp.MakeQuotedPath(S("plain")), S("plain"));
+    ftp.settings().host = S("example.org");
+    ftp.settings().port = 21;
+    EXPECT_EQ(ftp.ServerName(), S("ftps://example.org:21"));
+    ftp.UseIPv6 = true;
+    ftp.settings().host = S("::1");
+    EXPECT_EQ(ftp.ServerName(), S("ftps://[::1]:21"));
+}
