@@ -154,21 +154,24 @@ TEST(HistoryCombo, LeavingTheBoxAddsItsTextAndSetsModified)
 TEST(HistoryCombo, FindItemDeleteItemAndPlainLook)
 {
     THistoryCombo box;
-    EXPECT_FALSE(box.styleSheet().isEmpty()); // empty list: plain text field
+    EXPECT_TRUE(box.IsPlain()); // empty list: plain text field
     box.AddItem("Beta");
     box.AddItem("alpha");
-    EXPECT_TRUE(box.styleSheet().isEmpty());
+    EXPECT_FALSE(box.IsPlain());
     EXPECT_EQ(box.FindItem("BE"), 1);
     EXPECT_EQ(box.FindItem("al"), 0);
     EXPECT_EQ(box.FindItem("x"), -1);
     box.SetReadOnly(true);
-    EXPECT_FALSE(box.styleSheet().isEmpty());
+    EXPECT_TRUE(box.IsPlain());
     EXPECT_TRUE(box.lineEdit()->isReadOnly());
     box.SetReadOnly(false);
     box.DeleteItem("beta");
     EXPECT_EQ(box.count(), 1);
     box.DeleteItem("alpha");
-    EXPECT_FALSE(box.styleSheet().isEmpty());
+    EXPECT_TRUE(box.IsPlain());
+    box.History().AddString("via the list"); // shows without an explicit refresh
+    EXPECT_EQ(box.count(), 1);
+    EXPECT_EQ(box.itemText(0), "via the list");
 }
 
 TEST(HistoryCombo, DestructionWritesTheListToItsSection)

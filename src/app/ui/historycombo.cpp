@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QPainter>
+#include <QStyle>
 
 THistoryCombo::THistoryCombo(QWidget *parent)
     : QComboBox(parent)
@@ -11,6 +14,8 @@ THistoryCombo::THistoryCombo(QWidget *parent)
     setEditable(true);
     // The list is ours: Return must not add entries behind its back.
     setInsertPolicy(QComboBox::NoInsert);
+    // Whoever changes the list, the box shows it at once.
+    FHistory.SetOnChange([this] { UpdateList(); });
     UpdateLook();
 }
 
@@ -23,7 +28,6 @@ THistoryCombo::~THistoryCombo()
 void THistoryCombo::SetMaxItems(int n)
 {
     FHistory.SetMaxLen(n);
-    UpdateList();
 }
 
 void THistoryCombo::SetReadOnly(bool readOnly)
@@ -40,7 +44,6 @@ void THistoryCombo::LoadFromIni(const QString &iniName, const QString &section)
     FIniSection = section;
     if (QFileInfo::exists(iniName)) {
         FHistory.LoadFromIni(iniName, section);
-        UpdateList();
     }
 }
 
@@ -54,13 +57,11 @@ bool THistoryCombo::SaveToIni() const
 void THistoryCombo::AddItem(const QString &s)
 {
     FHistory.AddString(s);
-    UpdateList();
 }
 
 void THistoryCombo::DeleteItem(const QString &s)
 {
     FHistory.RemString(s);
-    UpdateList();
 }
 
 int THistoryCombo::FindItem(const QString &text) const
@@ -86,13 +87,68 @@ void THistoryCombo::UpdateList()
 void THistoryCombo::UpdateLook()
 {
     const bool plain = FReadOnly || FHistory.Count() == 0;
-    if (plain == FPlain && !styleSheet().isEmpty() == plain)
+    if (plain != FPlain) {
+        FPlain = plain;
+        if (!plain) {
+            // Lets the box place its text field beside the button again.
+            QResizeEvent re(size(), size());
+            QComboBox::resizeEvent(&re);
+        }
+        update();
+    }
+    FitLineEdit();
+}
+
+QStyleOptionFrame THistoryCombo::FrameOption() const
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    if (FReadOnly)
+        opt.state |= QStyle::State_ReadOnly;
+    return opt;
+}
+
+// As a plain field the text takes the whole box, drop-down button included.
+void THistoryCombo::FitLineEdit()
+{
+    if (!FPlain || !lineEdit())
         return;
-    FPlain = plain;
-    // A zero-width drop-down sub-control leaves the frame of a text field.
-    setStyleSheet(plain ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"
-                                         " QComboBox::down-arrow { image: none; }")
-                        : QString());
+    const QStyleOptionFrame opt = FrameOption();
+    lineEdit()->setGeometry(style()->subElementRect(QStyle::SE_LineEditContents, &opt, this));
+}
+
+void THistoryCombo::paintEvent(QPaintEvent *e)
+{
+    if (!FPlain) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    const QStyleOptionFrame opt = FrameOption();
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+}
+
+void THistoryCombo::resizeEvent(QResizeEvent *e)
+{
+    QComboBox::resizeEvent(e);
+    FitLineEdit();
+}
+
+void THistoryCombo::showEvent(QShowEvent *e)
+{
+    QComboBox::showEvent(e);
+    FitLineEdit();
+}
+
+void THistoryCombo::changeEvent(QEvent *e)
+{
+    QComboBox::changeEvent(e);
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
+        FitLineEdit();
 }
 
 void THistoryCombo::showPopup()
@@ -119,6 +175,5 @@ void THistoryCombo::focusOutEvent(QFocusEvent *e)
     FModified = text.compare(FFocusText, Qt::CaseInsensitive) != 0;
     if (FAutoUpdate) {
         FHistory.AddString(text);
-        UpdateList();
     }
 }

@@ -9,6 +9,7 @@
 // While the list is empty or the box is read-only it looks like a plain text
 // field: no drop-down button, no pop-up.
 #include <QComboBox>
+#include <QStyleOptionFrame>
 
 #include "app/core/historylist.h"
 
@@ -17,6 +18,8 @@ public:
     explicit THistoryCombo(QWidget *parent = nullptr);
     ~THistoryCombo() override;
 
+    // Changes made through the list show in the box at once (the box owns
+    // the list's change hook).
     THistoryList &History() { return FHistory; }
     const THistoryList &History() const { return FHistory; }
     int MaxItems() const { return FHistory.MaxLen(); }
@@ -50,13 +53,21 @@ public:
     void UpdateList();
 
     void showPopup() override;
+    // Shown as a plain text field (empty list or read-only)?
+    bool IsPlain() const { return FPlain; }
 
 protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void UpdateLook();
+    void FitLineEdit();
+    QStyleOptionFrame FrameOption() const;
 
     THistoryList FHistory;
     QString FIniFileName;
