@@ -30,4 +30,23 @@ private:
     std::vector<TMessageRequest> m_requests;
 };
 
+// A folder whose writes fail even for root (CI runs as root, where
+// permission bits do not stop writes): a small tmpfs mounted on it, made
+// read-only or filled up on request. Without root it falls back to
+// chmod 0555 for read-only and reports that "full" is unavailable.
+class RestrictedFolder {
+public:
+    explicit RestrictedFolder(const QString &path, int sizeKb = 256);
+    ~RestrictedFolder();
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly();  // contents stay, writes fail
+    bool fill();          // no space left; false when not possible here
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_chmodded = false;
+};
+
 } // namespace testutil

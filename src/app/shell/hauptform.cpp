@@ -1,0 +1,374 @@
+// Creation, start-up, shutdown and the language switch of the main window.
+#include "app/shell/hauptform.h"
+
+#include "app/core/commandline.h"
+#include "app/core/languagefile.h"
+#include "app/core/languagelist.h"
+#include "app/core/programsettings.h"
+#include "app/core/translation.h"
+#include "app/core/unicodeinifile.h"
+#include "app/shell/hauptform_p.h"
+#include "app/ui/languagemenu.h"
+#include "app/ui/messagebox.h"
+#include "app/ui/startscreen.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+THauptForm::TFolderAsk gFolderAsk;
+THauptForm::TRestarter gRestarter;
+
+QString askFolder(const QString &title, const QString &start)
+{
+    if (gFolderAsk)
+        return gFolderAsk(title, start);
+    return QFileDialog::getExistingDirectory(nullptr, title, start);
+}
+
+// Starts our own binary again once this process has ended: a detached
+// shell waits for our pid to disappear, then execs the program with the
+// same arguments. The arguments are passed as positional parameters, never
+// pasted into the script text.
+bool restartSelf(QString *error)
+{
+    if (gRestarter)
+        return gRestarter(error);
+    QStringList args = QApplication::arguments();
+    const QString exe = QApplication::applicationFilePath();
+    args.removeFirst();
+    const QString script = QStringLiteral(
+        "pid=\"$1\"; shift; while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done; exec \"$@\"");
+    QStringList shArgs{QStringLiteral("-c"), script, QStringLiteral("markloom-restart"),
+                       QString::number(QApplication::applicationPid()), exe};
+    shArgs += args;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), shArgs, QString(), &pid)) {
+        if (error)
+            *error = tl("The program could not be started again.");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void THauptForm::SetFolderAsk(TFolderAsk ask) { gFolderAsk = std::move(ask); }
+void THauptForm::SetRestarter(TRestarter restarter) { gRestarter = std::move(restarter); }
+
+struct THauptForm::Private {
+    QStringList arguments;
+    TSettingsContext ctx;
+    TProgramSettings settings;
+    TLanguageList *languages = nullptr;
+    TLanguageMenu *languageMenu = nullptr;
+    QTimer autoSaveTimer;
+};
+
+THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent), d(std::make_unique<Private>())
+{
+    setObjectName(QStringLiteral("HauptForm"));
+    d->arguments = arguments;
+    paths::InitProgramLocation(Paths);
+    Paths.AppPath = paths::ComputeAppPath(Paths);
+    Paths.UserPath = paths::ComputeUserPath();
+
+    ProgVersName = QStringLiteral("Markloom");
+    const QString shortVersion = paths::ShortFileVersion(QStringLiteral(MARKLOOM_VERSION));
+    ProgVers = QStringLiteral(" (") + tl("Version") + QLatin1Char(' ') + shortVersion + QLatin1Char(')');
+    ProgVersDate = QLocale().toString(QFileInfo(QApplication::applicationFilePath()).lastModified().date(),
+                                      QLocale::ShortFormat);
+    setWindowTitle(tl("Tessel") + ProgVers);
+    SetMessageCaption(windowTitle());
+
+    Actions.Create(this, MainActionDefs());
+    CreateLayout();
+    CreateMenus();
+    CreateToolBars();
+    CreateStatusBar();
+    ConnectActions();
+
+    IdList.Clear();
+    ComLineFiles.clear();
+    LoadingProj = false;
+
+    // The language menu shows the list of languages, the current one checked.
+    d->languages = new TLanguageList(Paths.ProgPath, QString(), this);
+    d->languageMenu = new TLanguageMenu(d->languages, this);
+    d->languageMenu->SetMenu(m_menuLanguage);
+    d->languages->LoadLanguageNames(UiLangCode().isEmpty() ? QStringLiteral("en") : UiLangCode());
+    d->languageMenu->OnLanguageItemClick = [this](QObject *, const QString &code) { LanguageItemClick(code); };
+
+    Paths.IniName = Paths.AppPath + Paths.ProgName + QStringLiteral(".ini");
+    ReadCommandLine(arguments);
+    Paths.LogName = paths::ChangeFileExt(Paths.IniName, QStringLiteral(".log"));
+    ReadSettings();
+
+    connect(&d->autoSaveTimer, &QTimer::timeout, this, [this] { emit AutoSaveTick(); });
+    SetAutoSaveMinutes(d->settings.AutoSave);
+}
+
+THauptForm::~THauptForm() = default;
+
+void THauptForm::ReadCommandLine(const QStringList &arguments)
+{
+    const TCommandLine cl(arguments.mid(1));
+    for (const QString &v : cl.Values(QStringLiteral("ini")))
+        Paths.IniName = paths::ResolveIniOption(v, Paths.AppPath);
+    ComLineFiles = cl.Files().join(QLatin1Char(','));
+}
+
+TProgramSettings &THauptForm::Settings() { return d->settings; }
+
+void THauptForm::ReadSettings()
+{
+    TSettingsContext &ctx = d->ctx;
+    ctx.UiLangCode = UiLangCode();
+    ctx.WindowColor = ColorRefFromRgb(palette().color(QPalette::Base).rgb());
+    ctx.MacroSplitMin = 6 * 26 + 6;
+    d->settings.SetDefaults(ctx);
+    d->settings.Read(Paths.IniName, ctx);
+    TProgramSettings &s = d->settings;
+    Paths.StdPath = s.StdPath;
+    DictLangId = s.DictionaryLanguage;
+    m_itmLogActive->setChecked(s.UseLogFile);
+    m_itmLogOff->setChecked(!s.UseLogFile);
+    m_macHeight = s.Form.EditSplit;
+    m_normalBounds = QRect(s.Form.Left, s.Form.Top, s.Form.Width, s.Form.Height);
+    s.RecentFiles.SetOnChange([this] { UpdateRecentMenu(); });
+    UpdateRecentMenu();
+}
+
+void THauptForm::UpdateRecentMenu()
+{
+    m_menuOpenRecent->clear();
+    QAction *clear = m_menuOpenRecent->addAction(tl("Clear list"));
+    connect(clear, &QAction::triggered, this, [this] {
+        if (AskQuestion(tl("Delete all entries from file list?")) == QMessageBox::Yes)
+            d->settings.RecentFiles.ClearAll();
+    });
+    m_menuOpenRecent->addSeparator();
+    const QStringList &items = d->settings.RecentFiles.Items();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction *a = m_menuOpenRecent->addAction(QString::number(i + 1, 16).toUpper() + QLatin1Char(' ') + items[i]);
+        const QString name = items[i];
+        connect(a, &QAction::triggered, this, [this, name] { emit RecentFileChosen(name); });
+    }
+}
+
+void THauptForm::SetAutoSaveMinutes(int minutes)
+{
+    d->settings.AutoSave = minutes;
+    m_itmAutoSave->setChecked(minutes > 0);
+    if (minutes > 0)
+        d->autoSaveTimer.start(minutes * 60000);
+    else
+        d->autoSaveTimer.stop();
+}
+
+bool THauptForm::WriteSettings()
+{
+    TProgramSettings &s = d->settings;
+    s.StdPath = Paths.StdPath;
+    s.DictionaryLanguage = DictLangId;
+    s.UseLogFile = m_itmLogActive->isChecked();
+    s.Form.State = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+    if (s.Form.State == 0 && m_normalBounds.isValid()) {
+        s.Form.Left = m_normalBounds.left();
+        s.Form.Top = m_normalBounds.top();
+        s.Form.Width = m_normalBounds.width();
+        s.Form.Height = m_normalBounds.height();
+    }
+    const QList<int> side = Splitter2->sizes();
+    if (!side.isEmpty() && side.first() > 0)
+        s.Form.FormSplit = side.first();
+    const QList<int> nav = m_navSplit->sizes();
+    if (!nav.isEmpty() && nav.first() > 0)
+        s.Form.NavSplit = nav.first();
+    s.Form.EditSplit = m_macHeight;
+    const bool ok = s.Write(Paths.IniName, [this] { emit WriteProjectFiles(); });
+    m_settingsWritten = ok;
+    return ok;
+}
+
+void THauptForm::ConnectActions()
+{
+    connect(Actions["ActionExit"], &QAction::triggered, this, &QWidget::close);
+    connect(m_itmAbout, &QAction::triggered, this, &THauptForm::ShowAbout);
+    connect(m_itmRootDir, &QAction::triggered, this, [this] {
+        if (SelectRootFolder())
+            Paths.ProjFilePath = Paths.StdPath + QStringLiteral("Tessel-Projects");
+        ShowStatus();
+    });
+    connect(btnMacros, &QToolButton::clicked, this, &THauptForm::ToggleMacroPane);
+    connect(Actions["ActionShowMacros"], &QAction::triggered, this, &THauptForm::ToggleMacroPane);
+}
+
+void THauptForm::ToggleMacroPane()
+{
+    const QList<int> sizes = m_editSplit->sizes();
+    const bool folded = sizes.value(0) == 0;
+    const int total = sizes.value(0) + sizes.value(1);
+    if (folded)
+        m_editSplit->setSizes({m_macHeight, std::max(0, total - m_macHeight)});
+    else {
+        m_macHeight = std::max(100, sizes.value(0));
+        m_editSplit->setSizes({0, total});
+    }
+    btnMacros->setArrowType(folded ? Qt::UpArrow : Qt::DownArrow);
+}
+
+bool THauptForm::SelectRootFolder()
+{
+    const QString chosen = askFolder(tl("Root directory for projects"), Paths.StdPath);
+    if (chosen.isEmpty())
+        return false;
+    Paths.StdPath = paths::IncludeTrailingDelimiter(QDir::cleanPath(chosen));
+    return true;
+}
+
+bool THauptForm::Init()
+{
+    m_startScreen = new TStartScreen(this);
+    m_startScreen->SetVersion(tl("Version") + QLatin1Char(' ')
+                              + paths::ShortFileVersion(QStringLiteral(MARKLOOM_VERSION)));
+    m_startScreen->SetLegal(tl("Copyright (c) 2026 Kestrel-Works, All rights reserved"));
+    m_startScreen->show();
+    QApplication::processEvents();
+
+    m_startScreen->SetStatus(tl("Loading dictionaries ..."));
+    QApplication::processEvents();
+    // Spelling dictionaries are loaded here by the spell checker.
+
+    m_startScreen->SetStatus(tl("Loading project ..."));
+    m_startScreen->SetProject(QString());
+    QApplication::processEvents();
+    // Remembered values of dialogs, the special-character list, the text
+    // macros and the keyboard layout are loaded here, in this order.
+
+    if (Paths.StdPath.isEmpty()) {
+        Paths.StdPath = Paths.UserPath;
+        m_startScreen->hide();
+        if (!SelectRootFolder()) {
+            delete m_startScreen;
+            m_startScreen = nullptr;
+            return false;
+        }
+    } else {
+        Paths.StdPath = paths::IncludeTrailingDelimiter(Paths.StdPath);
+    }
+    Paths.ProjFilePath = Paths.StdPath + QStringLiteral("Tessel-Projects");
+    Paths.HtmPath = Paths.StdPath;
+
+    delete m_startScreen;
+    m_startScreen = nullptr;
+    m_initDone = true;
+    ShowStatus();
+    return true;
+}
+
+void THauptForm::ShowRestored()
+{
+    const TFormSettings &f = d->settings.Form;
+    // The stored size is the client size; the frame is the window manager's.
+    resize(f.Width, f.Height);
+    move(f.Left, f.Top);
+    Splitter2->setSizes({f.FormSplit, std::max(100, f.Width - f.FormSplit)});
+    m_navSplit->setSizes({f.NavSplit, std::max(50, f.Height - f.NavSplit)});
+    if (f.State == 2)
+        showMaximized();
+    else if (f.State == 1)
+        showMinimized();
+    else
+        show();
+    pcLeft->setCurrentIndex(0);
+    m_editSplit->setSizes({0, m_docArea->height()});
+    btnMacros->setArrowType(Qt::DownArrow);
+    ShowStatus();
+}
+
+void THauptForm::ShowStatus(bool updateTabs)
+{
+    Q_UNUSED(updateTabs);
+    m_panels[0]->setText(tl("Root-Path") + QStringLiteral(": ") + Paths.HtmPath);
+}
+
+void THauptForm::ShowAbout()
+{
+    ShowMessage(ProgVersName + ProgVers + QStringLiteral(" - ") + ProgVersDate + QLatin1Char('\n')
+                    + tl("Copyright (c) 2026 Kestrel-Works, All rights reserved") + QLatin1Char('\n')
+                    + QStringLiteral("E-Mail: ") + QStringLiteral("support@markloom.invalid"),
+                TMsgKind::mkInformation, QMessageBox::Ok, tl("Tessel"));
+}
+
+void THauptForm::LanguageItemClick(const QString &code)
+{
+    if (code.compare(UiLangCode(), Qt::CaseInsensitive) == 0 && !code.isEmpty())
+        return;
+    d->languages->SetSelectedLanguageCode(code);
+    const TTranslationSetup &t = TranslationSetup();
+    if (!t.LangForced) {
+        QString error;
+        if (!WriteLangId(t.LangFileName, code, &error))
+            ShowError(IniWriteErrorText(t.LangFileName));
+    }
+    if (AskQuestion(tl("Changing language requires the program to be restarted!")) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!restartSelf(&error))
+        ShowError(tl("Restart failed!\r\n").replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + error);
+    close();
+}
+
+void THauptForm::RecordNormalBounds()
+{
+    if (isVisible() && windowState() == Qt::WindowNoState)
+        m_normalBounds = QRect(pos(), size());
+}
+
+void THauptForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    RecordNormalBounds();
+}
+
+void THauptForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    RecordNormalBounds();
+}
+
+void THauptForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_initDone) {
+        // Given up during start-up: nothing of this run is written.
+        event->accept();
+        return;
+    }
+    RecordNormalBounds();
+    hide();
+    emit Closing();
+    // A failed write loses this run's settings but never keeps the program
+    // running without a window: the old file stays as it was.
+    if (!WriteSettings())
+        ShowError(d->settings.LastError());
+    event->accept();
+}

@@ -1,0 +1,149 @@
+#pragma once
+// THauptForm: the main window. It owns the program-wide state (paths,
+// settings, projects, documents) and composes the per-subsystem controllers;
+// the work itself lives in those controllers and in the UI-free cores.
+#include "app/core/idlist.h"
+#include "app/core/paths.h"
+#include "app/shell/mainactions.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QComboBox;
+class QTreeView;
+class QFileSystemModel;
+class QActionGroup;
+class TStartScreen;
+class TStatusPanel;
+
+struct TCommandLine;
+
+class THauptForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creation: reads the command line and the settings file (FormCreate).
+    explicit THauptForm(const QStringList &arguments, QWidget *parent = nullptr);
+    ~THauptForm() override;
+
+    // Start-up after every window exists; false: end without showing.
+    bool Init();
+    // Shows the window at its remembered bounds (once, after Init).
+    void ShowRestored();
+
+    TProgramPaths Paths;
+    QString ProgVersName, ProgVers, ProgVersDate;
+    QString ComLineFiles; // joined with ","
+    int ProjectIndex = -1;
+    bool LoadingProj = false;
+    int DictLangId = 0;
+    TIdList IdList;
+
+    TActionRegistry Actions;
+
+    // The folder question of start-up and "&Root directory ..". Tests and
+    // the folder dialog replace it; returns an empty text when cancelled.
+    using TFolderAsk = std::function<QString(const QString &title, const QString &start)>;
+    static void SetFolderAsk(TFolderAsk ask);
+
+    // Starts our own binary again after this process has ended; replaceable
+    // for tests. Returns false with the system's error text when it cannot.
+    using TRestarter = std::function<bool(QString *error)>;
+    static void SetRestarter(TRestarter restarter);
+
+    QMenu *WindowMenu() const { return m_menuWindow; }
+    QTabBar *TabStrip() const { return TCFiles; }
+    QStackedWidget *DocumentArea() const { return m_docArea; }
+    void MergeDocumentMenus(const QList<QMenu *> &menus);
+    QList<QMenu *> MenuBarMenus() const;
+
+    bool SelectRootFolder();
+    class TProgramSettings &Settings();
+    void SetAutoSaveMinutes(int minutes);
+    void UpdateRecentMenu();
+    QRect NormalBounds() const { return m_normalBounds; }
+    class TStartScreen *StartScreen() const { return m_startScreen; }
+
+signals:
+    void AutoSaveTick();
+    void RecentFileChosen(const QString &fileName);
+    void WriteProjectFiles(); // while the settings are written: changed project files
+    void Closing();           // shutdown, before the settings are written
+
+public:
+    void LanguageItemClick(const QString &code);
+    bool SettingsWritten() const { return m_settingsWritten; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void CreateLayout();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void ConnectActions();
+    void ReadCommandLine(const QStringList &arguments);
+    void ReadSettings();
+    bool WriteSettings();
+    void RecordNormalBounds();
+    void ShowStatus(bool updateTabs = false);
+    void ShowAbout();
+    void AskAutoSave();
+    void ToggleMacroPane();
+
+    // layout
+    QWidget *PanelSpace = nullptr;
+    QWidget *pnlButtons = nullptr;
+    QToolBar *tbFiles = nullptr;
+    QToolBar *tbTools = nullptr;
+    QWidget *pnlMTool = nullptr;
+    QToolButton *btnMacros = nullptr;
+    QWidget *m_docToolSlot = nullptr;
+    QSplitter *Splitter2 = nullptr; // side panel | document side
+    QTabWidget *pcLeft = nullptr;
+    QComboBox *cbProjects = nullptr;
+    QToolButton *btnEditProject = nullptr;
+    QTreeView *m_folderTree = nullptr;
+    QTreeView *m_fileList = nullptr;
+    QFileSystemModel *m_folderModel = nullptr;
+    QFileSystemModel *m_fileModel = nullptr;
+    QLabel *m_pathLabel = nullptr;
+    QSplitter *m_navSplit = nullptr;
+    QSplitter *m_editSplit = nullptr; // fold-out pane over the document area
+    QStackedWidget *pcTop = nullptr;
+    QStackedWidget *m_docArea = nullptr;
+    QTabBar *TCFiles = nullptr;
+    QList<QLabel *> m_panels;
+    TStatusPanel *m_infoPanel = nullptr;
+    TStartScreen *m_startScreen = nullptr;
+
+    // menus
+    QMenu *m_menuFile = nullptr, *m_menuProject = nullptr, *m_menuPrefs = nullptr;
+    QMenu *m_menuWindow = nullptr, *m_menuInfo = nullptr;
+    QMenu *m_menuNew = nullptr, *m_menuLanguage = nullptr, *m_menuDict = nullptr;
+    QMenu *m_menuOpenRecent = nullptr;
+    QList<QMenu *> m_docMenus;
+    QAction *m_itmRootDir = nullptr, *m_itmAutoSave = nullptr, *m_itmView = nullptr;
+    QAction *m_itmLogActive = nullptr, *m_itmLogOff = nullptr;
+    QAction *m_itmAbout = nullptr;
+    QActionGroup *m_langGroup = nullptr;
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    bool m_settingsWritten = false;
+    bool m_initDone = false;
+    QRect m_normalBounds;
+    int m_macHeight = 200;
+};
