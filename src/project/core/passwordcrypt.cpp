@@ -1,5 +1,6 @@
 #include "project/core/passwordcrypt.h"
 
+#include "app/core/unicodeinifile.h"
 #include "project/core/ascii85.h"
 #include "project/core/encryption.h"
 
@@ -34,6 +35,34 @@ TPasswordKeySettings &PasswordKeySettings()
 {
     static TPasswordKeySettings settings;
     return settings;
+}
+
+TPasswordKeySettings ReadPasswordKeySettings(const TMemIniFile &AIni)
+{
+    const QString section = QString::fromLatin1(kPasswordSection);
+    TPasswordKeySettings read;
+    read.PasswordKeyText = AIni.ReadString(section, QStringLiteral("PasswordKeyText"), read.PasswordKeyText);
+    const int mask = AIni.ReadInteger(section, QStringLiteral("KeyTextMask"), read.KeyTextMask);
+    if (mask < 0 || mask > 255)
+        return TPasswordKeySettings();
+    read.KeyTextMask = quint8(mask);
+    bool usable = false;
+    UnscrambleKeyText(read.PasswordKeyText, read.KeyTextMask, &usable);
+    return usable ? read : TPasswordKeySettings();
+}
+
+void WritePasswordKeySettings(TMemIniFile &AIni, const TPasswordKeySettings &AKey)
+{
+    const QString section = QString::fromLatin1(kPasswordSection);
+    const TPasswordKeySettings def;
+    if (AKey.PasswordKeyText != def.PasswordKeyText)
+        AIni.WriteString(section, QStringLiteral("PasswordKeyText"), AKey.PasswordKeyText);
+    else
+        AIni.DeleteKey(section, QStringLiteral("PasswordKeyText"));
+    if (AKey.KeyTextMask != def.KeyTextMask)
+        AIni.WriteInteger(section, QStringLiteral("KeyTextMask"), AKey.KeyTextMask);
+    else
+        AIni.DeleteKey(section, QStringLiteral("KeyTextMask"));
 }
 
 QByteArray UnscrambleKeyText(const QString &AKeyText, quint8 AMask, bool *usable)

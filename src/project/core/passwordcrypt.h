@@ -16,8 +16,18 @@ struct TPasswordKeySettings {
     quint8 KeyTextMask = kDefaultMask;
 };
 
+class TMemIniFile;
+
 // The values in force; the settings file sets them at start.
 TPasswordKeySettings &PasswordKeySettings();
+
+// Section "Passwords" of the settings file, keys "PasswordKeyText" and
+// "KeyTextMask". A pair that cannot build a pass phrase is ignored (the
+// defaults stay). Written only when they differ from the defaults, so that
+// the key text is not copied into every settings file.
+inline constexpr const char *kPasswordSection = "Passwords";
+TPasswordKeySettings ReadPasswordKeySettings(const TMemIniFile &AIni);
+void WritePasswordKeySettings(TMemIniFile &AIni, const TPasswordKeySettings &AKey);
 
 // The cipher's pass phrase from a key text (hexadecimal digit pairs). Empty
 // for an empty key text and for one that cannot be used (not hexadecimal, or

@@ -1,0 +1,89 @@
+#include "project/ui/passworddialog.h"
+
+#include "app/core/cp1252.h"
+#include "app/core/translation.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+QString fillPrompt(QString pattern, const QString &host, uint port, const QString &user)
+{
+    pattern.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString values[] = {host, QString::number(port), user};
+    qsizetype from = 0;
+    for (const QString &v : values) {
+        const qsizetype at = pattern.indexOf(QRegularExpression(QStringLiteral("%[su]")), from);
+        if (at < 0)
+            break;
+        pattern.replace(at, 2, v);
+        from = at + v.size();
+    }
+    return pattern;
+}
+} // namespace
+
+TPasswordDialog::TPasswordDialog(QWidget *parent) : QDialog(parent)
+{
+    FPrompt = new QLabel(this);
+    QFont bold = FPrompt->font();
+    bold.setBold(true);
+    FPrompt->setFont(bold);
+    FPrompt->setTextFormat(Qt::PlainText);
+    FPrompt->setWordWrap(false);
+
+    FEdit = new QLineEdit(this);
+    FEdit->setEchoMode(QLineEdit::Password);
+    FEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    FPaste = new QPushButton(tld("dialogs", "Paste from clipboard"), this);
+    connect(FPaste, &QPushButton::clicked, this, [this] {
+        FEdit->clear();
+        FEdit->paste();
+    });
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *form = new QFormLayout;
+    form->addRow(tld("dialogs", "Password:"), FEdit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FPrompt);
+    layout->addLayout(form);
+    layout->addWidget(FPaste, 0, Qt::AlignLeft);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int TPasswordDialog::Execute(const QString &ATitle, const QString &APrompt, QByteArray &APwd)
+{
+    setWindowTitle(ATitle);
+    QString prompt = APrompt;
+    FPrompt->setText(prompt.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    FEdit->clear();
+    FEdit->setFocus();
+    adjustSize();
+    const int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (result == mrOk)
+        APwd = cp1252::encode(FEdit->text());
+    FEdit->clear();
+    return result;
+}
+
+QString TPasswordDialog::ServerPrompt(const QString &AHost, uint APort, const QString &AUser)
+{
+    return fillPrompt(tld("dialogs", "The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!"),
+                      AHost, APort, AUser);
+}
+
+QString TPasswordDialog::ProxyPrompt(const QString &AHost, uint APort, const QString &AUser)
+{
+    return fillPrompt(
+        tld("dialogs", "The connection to proxy server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!"),
+        AHost, APort, AUser);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The prompt for a password the project does not hold.
+#include <QByteArray>
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TPasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+
+    explicit TPasswordDialog(QWidget *parent = nullptr);
+
+    // Shows the dialog modally with an empty field; on OK APwd receives the
+    // typed text in code page 1252. Returns mrOk or mrCancel.
+    int Execute(const QString &ATitle, const QString &APrompt, QByteArray &APwd);
+
+    // "The connection to server: ..." and the proxy's variant, as the
+    // transfer commands show them.
+    static QString ServerPrompt(const QString &AHost, uint APort, const QString &AUser);
+    static QString ProxyPrompt(const QString &AHost, uint APort, const QString &AUser);
+
+    QLineEdit *PasswordEdit() const { return FEdit; }
+    QPushButton *PasteButton() const { return FPaste; }
+
+private:
+    QLabel *FPrompt;
+    QLineEdit *FEdit;
+    QPushButton *FPaste;
+};
