@@ -8,7 +8,7 @@
 
 #include "app/core/cp1252.h"
 #include "markup/core/htmlchars.h"
-#include "testutil.h"
+#include "common/testutil.h"
 
 namespace {
 
