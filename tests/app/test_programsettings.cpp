@@ -352,6 +352,48 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"tessel.ini"}));
 }
 
+// Whatever the damage, reading yields exactly the defaults: compared through
+// what each would write.
+TEST_F(SettingsTest, DamagedFilesGiveTheDefaults)
+{
+    const auto written = [](const TProgramSettings &s) {
+        TMemIniFile f(QString{});
+        s.Write(f);
+        return f.ToText();
+    };
+    const QString defaults = written(TProgramSettings(ctx));
+
+    // Every number of a complete file replaced by something that is none.
+    TMemIniFile garbage(QString{});
+    garbage.SetText(defaults);
+    for (const QString &section : garbage.ReadSections()) {
+        for (const auto &kv : garbage.ReadSectionValues(section)) {
+            int v;
+            if (TMemIniFile::ParseInteger(kv.second, v))
+                garbage.WriteString(section, kv.first, kv.second + "x");
+        }
+    }
+    QByteArray garbageBytes = "\xEF\xBB\xBF" + garbage.ToText().toUtf8();
+    ASSERT_TRUE(garbageBytes.contains("AutoSave=5x"));
+    QByteArray random(4096, 0);
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    QByteArray le;
+    for (QChar c : defaults) { // UTF-16 LE without its BOM: read as code page 1252
+        le.append(char(c.unicode() & 0xFF));
+        le.append(char(c.unicode() >> 8));
+    }
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"numbers", garbageBytes}, {"random bytes", random}, {"utf16 without bom", le}, {"empty", QByteArray()},
+    };
+    for (const auto &[name, bytes] : cases) {
+        ASSERT_TRUE(testutil::writeFile(ini, bytes));
+        TProgramSettings r;
+        r.Read(ini, ctx);
+        EXPECT_EQ(written(r), defaults) << name;
+    }
+}
+
 TEST(SettingsColours, ColorRefConversions)
 {
     EXPECT_EQ(ColorRefFromRgb(0xFF112233u), 0x332211u);
