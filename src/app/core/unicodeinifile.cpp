@@ -458,6 +458,9 @@ bool TMemIniFile::UpdateFile()
     TIniEncoding encoding = FEncoding;
     const QByteArray bytes = EncodeText(ToText(), encoding);
     QSaveFile f(FFileName);
+    // Unbuffered, so that a short write (disk full, size limit) shows in
+    // write()'s count: a buffered QSaveFile flushes in commit(), ignores a
+    // short flush and would put a truncated file in place of the old one.
     bool ok = !FFileName.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
         ok = f.write(bytes) == bytes.size();
