@@ -589,8 +589,8 @@ bool TEditorControl::ExecuteCommand(int command)
     case ecTab: send(SB::SCI_TAB); break;
     case ecBlockUnindent:
     case ecShiftTab: send(SB::SCI_BACKTAB); break;
-    case ecUpperCase: send(SB::SCI_UPPERCASE); break;
-    case ecLowerCase: send(SB::SCI_LOWERCASE); break;
+    case ecUpperCase: ConvertCase(true); break;
+    case ecLowerCase: ConvertCase(false); break;
     default:
         return false;
     }
@@ -612,7 +612,36 @@ bool TEditorControl::HandleKey(QKeyEvent *event)
 
 void TEditorControl::FindMatchingBracket()
 {
-    FSci->moveToMatchingBrace();
+    // The bracket at the caret, else the one before it; the caret goes onto
+    // (before) the matching one.
+    const qint64 pos = FSci->SendScintilla(SB::SCI_GETCURRENTPOS);
+    qint64 match = FSci->SendScintilla(SB::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0L);
+    if (match < 0 && pos > 0)
+        match = FSci->SendScintilla(SB::SCI_BRACEMATCH, static_cast<unsigned long>(pos - 1), 0L);
+    if (match >= 0) {
+        FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(match));
+        FSci->SendScintilla(SB::SCI_SCROLLCARET);
+    }
+}
+
+void TEditorControl::ConvertCase(bool upper)
+{
+    // Scintilla's own conversion leaves many non-ASCII letters alone.
+    if (!SelAvail())
+        return;
+    const TBufferCoord caret = CaretXY();
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    const QString text = SelText();
+    const QString conv = upper ? text.toUpper() : text.toLower();
+    if (conv == text)
+        return;
+    SetSelText(conv);
+    const TBufferCoord ne = CaretXY();
+    if (caret == b)
+        SetSelection(ne, b);
+    else
+        SetSelection(b, ne);
+    Q_UNUSED(e);
 }
 
 void TEditorControl::Undo() { FSci->undo(); }
@@ -791,9 +820,13 @@ QString TEditorControl::TokenKindAt(const TBufferCoord &pos)
     if (!FHighlighter || !FHighlightOn)
         return QString();
     const qint64 p = PosOf(pos);
+    // Style through the end of the line: a token is only classified once
+    // the lexer has seen all of it.
+    const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p)));
+    const qint64 until = std::min<qint64>(FSci->length(), FSci->lineEnd(line) + 1);
     const qint64 styled = FSci->SendScintilla(SB::SCI_GETENDSTYLED);
-    if (styled <= p)
-        FSci->SendScintilla(SB::SCI_COLOURISE, static_cast<unsigned long>(styled), static_cast<long>(p + 1));
+    if (styled < until)
+        FSci->SendScintilla(SB::SCI_COLOURISE, static_cast<unsigned long>(styled), static_cast<long>(until));
     const int style = int(FSci->SendScintilla(SB::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
     return FHighlighter->AttributeOfStyle(style);
 }

@@ -20,7 +20,7 @@
 // Operations
 //   Text       Text, SetText, Clear, LineCount, Lines, SetLine, InsertLine,
 //              DeleteLine, AppendLine, LineLength
-//   Positions  CharIndexToRowCol, RowColToCharIndex
+//   Positions  CharIndexToRowCol, RowColToCharIndex, Utf8OffsetToRowCol
 //   Caret      CaretXY/SetCaretXY (selection dropped), GotoPos(line, char)
 //   Selection  BlockBegin/BlockEnd (set: SetBlockBegin/SetBlockEnd or
 //              SetSelection(begin, end)), SelAvail, SelStart/SetSelStart,
@@ -145,6 +145,8 @@ public:
     // ---- positions
     TBufferCoord CharIndexToRowCol(qsizetype index) const;
     qsizetype RowColToCharIndex(const TBufferCoord &pos) const;
+    // For searches run on Utf8View(): a byte offset there as a position.
+    TBufferCoord Utf8OffsetToRowCol(qint64 offset) const { return CoordOf(offset); }
 
     // ---- caret and selection
     TBufferCoord CaretXY() const;
@@ -287,6 +289,7 @@ private:
     void EmitStatus();
     bool HandleKey(QKeyEvent *event);
     void ApplyHighlighter();
+    void ConvertCase(bool upper);
     int PrintPages(QPrinter &printer, const TEditorPrintSettings &settings, int fromPage, int toPage, bool draw);
 
     TSciWidget *FSci = nullptr;

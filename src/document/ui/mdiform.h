@@ -1,0 +1,218 @@
+#pragma once
+// TMDIForm: the document window. It owns its editor (TextBuffer) and the
+// highlighter of its file type, knows the file's name, folder, encoding,
+// byte-order-mark policy, language and state, and loads and saves the file.
+//
+// The main window owns document windows; the window talks back to it only
+// through TDocumentOwner (ids, status bar, closing, saving with a name
+// question), so it can live without a main window in tests and tools.
+//
+// Saving is safe: files are written to a temporary file in the same folder
+// and renamed over the old one after a checked flush. SaveText and
+// SaveTemplate report a failed write themselves (error box) and return false;
+// the document then stays modified and the old file is untouched.
+#include "document/core/doctypes.h"
+#include "document/core/textfile.h"
+#include "document/ui/editorcontrol.h"
+#include "document/ui/highlighter.h"
+
+#include <QFont>
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TMDIForm;
+
+// What a document window needs from its owner. Every operation has a
+// harmless default so a window also works on its own.
+class TDocumentOwner {
+public:
+    virtual ~TDocumentOwner() = default;
+    virtual int GetId() { return ++FLastId; }
+    virtual void ShowStatus(bool updateTabs) { Q_UNUSED(updateTabs); }
+    // Called while the window closes (after a positive AskForSave).
+    virtual void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status)
+    {
+        Q_UNUSED(index); Q_UNUSED(docId); Q_UNUSED(fileName); Q_UNUSED(status);
+    }
+    // "Save" of the main window: asks for a name when the status is not
+    // tsOld, then child->SaveText(). True only when the file was written
+    // (or there was nothing to write); false when the name question was
+    // cancelled or the write failed. The default does exactly that with
+    // AskSaveAsName for the name.
+    virtual bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm);
+    // The save-as question; empty when cancelled.
+    virtual QString AskSaveAsName(TMDIForm *child) { Q_UNUSED(child); return QString(); }
+    virtual void PreviousMDI(int id) { Q_UNUSED(id); }
+    virtual void NextMDI(int id) { Q_UNUSED(id); }
+    virtual QString HtmPath() const { return QString(); }
+    virtual QString ProgVers() const { return QString(); }
+    virtual bool DynTB() const { return false; }
+    virtual void SetDynTB(bool on) { Q_UNUSED(on); }
+    virtual bool LoadingProj() const { return false; }
+    // Language tag of a Windows language id (spell checker's table), "" unknown.
+    virtual QString LanguageTag(int langId) const { Q_UNUSED(langId); return QString(); }
+    // Spell-check languages: names with their ids.
+    virtual QList<QPair<QString, int>> DictLangList() const { return {}; }
+    // "Select file &path": show the folder in the folder tree.
+    virtual void ShowFolder(const QString &folder) { Q_UNUSED(folder); }
+
+private:
+    int FLastId = 0;
+};
+
+// Per-type editor settings that SetProperties applies (the main window fills
+// them from its per-type settings).
+struct TEditorTypeProps {
+    quint32 Options = DefaultEditorOptions;
+    int TabWidth = 8;
+    int RightEdge = 80;
+    bool Highlight = true;
+    QColor BgColor = Qt::white;
+};
+
+class TMDIForm : public QWidget {
+    Q_OBJECT
+public:
+    // Create(AOwner, AFileType, ExtPanel). owner may be nullptr (a private
+    // default owner is used); extPanel receives LokPanel while active.
+    TMDIForm(TDocumentOwner *owner, TFileTypes fileType, QWidget *extPanel = nullptr, QWidget *parent = nullptr);
+    ~TMDIForm() override;
+
+    // ---- fields
+    QString TextName;
+    QString TextPath; // with trailing "/"
+    QString TsvName;
+    TTextStatus Status = tsNew;
+    bool WasChanged = false;
+    int DocId = 0;
+    int WinIndex = -1;
+    TFileTypes FileType = ftText;
+    quint32 TimeStamp = 0;
+    TSynEncoding Encoding = seAnsi;
+    bool UseBom = true;
+    int TextDateFormat() const { return FTextDateFormat; }
+    void SetTextDateFormat(int v) { FTextDateFormat = v; }
+    int TextLangId() const { return FTextLangId; }
+    void SetTextLangId(int langId);
+    bool DecComma() const { return FDecComma; }
+    // The file's line break and final break as last loaded (for information).
+    const TTextFileInfo &FileInfo() const { return FFileInfo; }
+
+    TEditorControl *TextBuffer = nullptr;
+    THighlighter *Highlighter() const { return FHighlighter.get(); }
+    TDocumentOwner *Owner() const { return FOwner; }
+
+    // ---- set-up
+    // Copies the type's highlighter classes (when both exist), switches
+    // highlighting by props.Highlight, applies options, tab width, right edge,
+    // background and the gutter.
+    void SetProperties(const THighlighter *source, const TEditorTypeProps &props, const TGutterSettings &gutter);
+    void SetKeyStrokes(const TEditorKeyStrokes &keys);
+    void SetNewFont(const QFont &font);
+    bool GetCommaMode() const;
+
+    // ---- files
+    bool LoadText(const QString &fileName);
+    // Reloads TextName. When the document is modified and askIfModified, the
+    // user is asked first (No keeps the edits and returns false).
+    bool ReLoadText(bool askIfModified = true);
+    bool SaveText();
+    // The automatic backup; silent, false with LastError() on failure.
+    bool SaveTextToTemp();
+    bool SaveTemplate(const QString &fileName);
+    bool AskForSave();
+    QString GetTextName() const;
+    QString LastError() const { return FLastError; }
+
+    // ---- encodings
+    TSynEncoding GetEncodingFromHeader() const;
+    void ChangeEncoding(TSynEncoding encoding);
+
+    // ---- caret
+    void GotoPos(int line, int ch) { TextBuffer->GotoPos(line, ch); }
+    void GotoBeginOfLine() { TextBuffer->LineStart(); }
+    void GotoEndOfLine() { TextBuffer->LineEnd(); }
+    void InsertNewLine() { TextBuffer->InsertLineBreak(); }
+
+    // ---- bookmarks (menus, context menu, gutter)
+    int FirstFreeBookmark();
+    void NewBookmark(int n);
+    void JumpToBookmark(int n);
+    int MarkCount() const { return FMarkCount; }
+
+    // ---- state
+    void UpdateControls();
+    void UpdateText(); // the external-change check
+    // Activation steps; the owner calls it when the window becomes active.
+    void FormActivate();
+    void FormDeactivate();
+    QPoint XAtCursor() const;
+    QString Caption() const { return windowTitle(); }
+
+    // ---- parts other windows extend
+    QWidget *LokPanel = nullptr;
+    QToolBar *tbMain = nullptr;
+    QTabWidget *pcTools = nullptr;
+    QCheckBox *cbDynToolbar = nullptr;
+    QMenu *MenuEdit = nullptr, *MenuInsert = nullptr, *MenuBookmarks = nullptr;
+    QMenu *pmEditor = nullptr, *pmiEncoding = nullptr, *pmiGotoBookmark = nullptr;
+    QList<QMenu *> MDIMenu() const { return {MenuEdit, MenuInsert, MenuBookmarks}; }
+    // Every action of the window; the "tag" property holds the command number.
+    QList<QAction *> Actions() const { return FActions; }
+    QAction *ActionUndo = nullptr, *ActionRedo = nullptr, *ActionCut = nullptr, *ActionCopy = nullptr,
+            *ActionPaste = nullptr, *ActionMatch = nullptr, *ActionColumn = nullptr, *ActionUpperCase = nullptr,
+            *ActionLowerCase = nullptr, *ActionToUtf8 = nullptr, *ActionToUtf16LE = nullptr,
+            *ActionToUtf16BE = nullptr, *ActionToAnsi = nullptr, *ActionSetBookmark = nullptr,
+            *ActionClearBookmarks = nullptr, *ActionPreviousWin = nullptr, *ActionNextWin = nullptr,
+            *ActionSelectWord = nullptr, *ActionSelectPath = nullptr;
+    // Registers an action of another part (markup, search, spelling).
+    QAction *AddAction(const QString &name, const QString &caption, const QString &hint, int tag,
+                       const QString &category);
+
+signals:
+    // After UpdateControls, for the items other parts own.
+    void ControlsUpdated();
+    void Activated();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateActions();
+    void CreateLayout();
+    void EncodingDecision(TSynEncoding detected, bool reload);
+    bool CheckAnsi(); // false: cancelled
+    void TextBufferStatusChange(int changes);
+    void TextBufferGutterClick(Qt::MouseButton button, int line, int mark);
+
+    TDocumentOwner *FOwner;
+    std::unique_ptr<TDocumentOwner> FDefaultOwner;
+    std::unique_ptr<THighlighter> FHighlighter;
+    QPointer<QWidget> ExternalPanel;
+    TTextFileInfo FFileInfo;
+    QActionGroup *FEncodingGroup = nullptr;
+    QList<QAction *> FActions;
+    QString FLastError;
+    int FTextDateFormat = 0;
+    int FTextLangId = 0;
+    bool FDecComma = true;
+    bool Updating = false;
+    bool HlEnabled = true;
+    bool CanUpdate = true;
+    int FMarkCount = 0;
+    QPoint TbOrg;
+};
+
+// "%s" placeholders filled in order (the catalogues keep the original texts).
+QString FormatS(QString text, const QStringList &args);

@@ -1,0 +1,315 @@
+// The editor adapter: character positions over Scintilla's bytes, selection,
+// commands, bookmarks, highlighter classes and the key-stroke table.
+#include "document/ui/editorcontrol.h"
+#include "document/ui/highlighter.h"
+
+#include "common/testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+const QString kText = QStringLiteral("a\u00E9\u20ACb\r\n\U0001F600x y\r\nlast");
+
+TEST(EditorControl, PositionsCountCharactersNotBytes)
+{
+    TEditorControl e;
+    e.SetText(kText);
+    EXPECT_EQ(e.LineCount(), 3);
+    EXPECT_EQ(e.Lines(1), QStringLiteral("\U0001F600x y"));
+    EXPECT_EQ(e.Text(), kText);
+    e.SetCaretXY({4, 1});
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{4, 1}));
+    e.SetCaretXY({3, 2}); // after the pair
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{3, 2}));
+    // 0-based indices into Text() (a break counts two)
+    for (qsizetype i : {qsizetype(0), qsizetype(3), qsizetype(6), qsizetype(8), qsizetype(kText.size() - 1)}) {
+        const TBufferCoord p = e.CharIndexToRowCol(i);
+        EXPECT_EQ(e.RowColToCharIndex(p), i) << i;
+    }
+    EXPECT_EQ(e.CharIndexToRowCol(6), (TBufferCoord{1, 2}));
+    EXPECT_EQ(e.CharIndexToRowCol(kText.size()), (TBufferCoord{5, 3}));
+}
+
+TEST(EditorControl, OtherBufferBreaksLookLikeCrLfOutside)
+{
+    TEditorControl e;
+    e.SetLineBreak(lbLF);
+    e.SetText(QStringLiteral("ab\r\ncd\nef"));
+    EXPECT_EQ(e.Utf8View(), QByteArrayView("ab\ncd\nef"));
+    EXPECT_EQ(e.Text(), QStringLiteral("ab\r\ncd\r\nef"));
+    EXPECT_EQ(e.CharIndexToRowCol(4), (TBufferCoord{1, 2}));
+    EXPECT_EQ(e.RowColToCharIndex({2, 3}), 9);
+}
+
+TEST(EditorControl, SelectionAndReplacement)
+{
+    TEditorControl e;
+    e.SetText(kText);
+    e.SetSelection({2, 1}, {4, 1});
+    EXPECT_TRUE(e.SelAvail());
+    EXPECT_EQ(e.SelText(), QStringLiteral("\u00E9\u20AC"));
+    EXPECT_EQ(e.SelStart(), 1);
+    EXPECT_EQ(e.SelLength(), 2);
+    e.SetSelText(QStringLiteral("<b>\u00E9\u20AC</b>"));
+    EXPECT_EQ(e.Lines(0), QStringLiteral("a<b>\u00E9\u20AC</b>b"));
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{11, 1})); // behind the insert
+    EXPECT_FALSE(e.SelAvail());
+    // nothing selected: inserted at the caret
+    e.SetCaretXY({1, 3});
+    e.SetSelText(QStringLiteral("x\r\ny"));
+    EXPECT_EQ(e.Lines(2), QStringLiteral("x"));
+    EXPECT_EQ(e.Lines(3), QStringLiteral("ylast"));
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{2, 4}));
+    // a selection over a break comes out with CR LF
+    e.SetSelection({4, 2}, {2, 3});
+    EXPECT_EQ(e.SelText(), QStringLiteral(" y\r\nx"));
+}
+
+TEST(EditorControl, LineOperations)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    e.InsertLine(1, QStringLiteral("new"));
+    e.SetLine(0, QStringLiteral("ONE"));
+    e.DeleteLine(2);
+    EXPECT_EQ(e.Text(), QStringLiteral("ONE\r\nnew\r\nthree"));
+    e.AppendLine(QStringLiteral("end"));
+    EXPECT_EQ(e.Lines(3), QStringLiteral("end"));
+    e.DeleteLine(3);
+    EXPECT_EQ(e.Text(), QStringLiteral("ONE\r\nnew\r\nthree"));
+}
+
+TEST(EditorControl, CommandsWordsCaseAndUndo)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("  hello w\u00F6rld"));
+    e.SetModified(false);
+    e.SetCaretXY({11, 1});
+    EXPECT_EQ(e.WordAtCursor(), QStringLiteral("w\u00F6rld"));
+    e.SelectWord();
+    EXPECT_EQ(e.SelText(), QStringLiteral("w\u00F6rld"));
+    e.UpperCase();
+    EXPECT_EQ(e.Lines(0), QStringLiteral("  hello W\u00D6RLD"));
+    EXPECT_TRUE(e.Modified());
+    e.Undo();
+    EXPECT_EQ(e.Lines(0), QStringLiteral("  hello w\u00F6rld"));
+    e.SetCaretXY({5, 1});
+    e.SelectToLineEnd();
+    EXPECT_EQ(e.SelText(), QStringLiteral("llo w\u00F6rld"));
+    e.SetCaretXY({8, 1});
+    e.InsertLineBreak(); // auto-indent keeps the two blanks
+    EXPECT_TRUE(e.Lines(1).startsWith(QStringLiteral("  "))) << e.Lines(1).toStdString();
+    EXPECT_TRUE(e.Lines(1).endsWith(QStringLiteral("w\u00F6rld")));
+    e.LineStart();
+    EXPECT_EQ(e.CaretXY().Line, 2);
+}
+
+TEST(EditorControl, MatchingBracket)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("f(a[1], (b))"));
+    e.SetCaretXY({2, 1});
+    e.FindMatchingBracket();
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{12, 1}));
+}
+
+TEST(EditorControl, ModifiedFlagAndStatusChange)
+{
+    TEditorControl e;
+    QSignalSpy spy(&e, &TEditorControl::StatusChange);
+    e.SetText(QStringLiteral("abc"));
+    EXPECT_TRUE(e.Modified());
+    e.SetModified(false);
+    EXPECT_FALSE(e.Modified());
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_TRUE(spy.last().at(0).toInt() & scModified);
+    e.SetModified(true); // settable both ways
+    EXPECT_TRUE(e.Modified());
+    e.BeginUpdate();
+    spy.clear();
+    e.SetCaretXY({3, 1});
+    EXPECT_TRUE(spy.isEmpty()); // held back while updating
+    e.EndUpdate();
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_TRUE(spy.last().at(0).toInt() & scCaretX);
+}
+
+TEST(EditorControl, BookmarksFollowTheirLines)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("1\r\n2\r\n3\r\n4"));
+    e.SetBookmark(3, {2, 3});
+    EXPECT_TRUE(e.IsBookmarkSet(3));
+    EXPECT_FALSE(e.IsBookmarkSet(4));
+    e.SetCaretXY({1, 1});
+    e.SetSelText(QStringLiteral("new\r\n"));
+    TBufferCoord p;
+    ASSERT_TRUE(e.GetBookmark(3, &p));
+    EXPECT_EQ(p, (TBufferCoord{2, 4}));
+    EXPECT_EQ(e.BookmarkAtLine(4), 3);
+    e.GotoBookmark(3);
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{2, 4}));
+    e.ClearBookmark(3);
+    EXPECT_FALSE(e.IsBookmarkSet(3));
+    e.GotoBookmark(5); // unset: nothing happens
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{2, 4}));
+}
+
+TEST(EditorControl, SearchAndReplaceOnTheEditor)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("\u00E9t\u00E9 \u00E9t\u00E9\r\n\u00E9t\u00E9"));
+    e.SetCaretXY({1, 1});
+    EXPECT_EQ(e.SearchReplace(QStringLiteral("\u00C9T\u00C9"), QStringLiteral("summer"), ssoReplaceAll), 3);
+    EXPECT_EQ(e.Text(), QStringLiteral("summer summer\r\nsummer"));
+    e.Undo(); // one step
+    EXPECT_EQ(e.Lines(1), QStringLiteral("\u00E9t\u00E9"));
+    int asked = 0;
+    e.SetOnReplaceText([&](const QString &, const QString &, int, int) {
+        ++asked;
+        return raSkip;
+    });
+    e.SetCaretXY({1, 1});
+    EXPECT_EQ(e.SearchReplace(QStringLiteral("\u00E9t\u00E9"), QStringLiteral("x"), ssoReplaceAll | ssoPrompt), 0);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(EditorControl, KeyStrokeTableDrivesTheEditor)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("alpha beta"));
+    e.SetCaretXY({8, 1});
+    QTest::keyClick(e.Sci(), Qt::Key_W, Qt::ControlModifier); // "Select word"
+    EXPECT_EQ(e.SelText(), QStringLiteral("beta"));
+    // Re-assigned: Ctrl+W now goes to the line end, and typing still types.
+    TEditorKeyStrokes keys = DefaultEditorKeyStrokes();
+    for (TEditorKeyStroke &k : keys)
+        if (k.Command == ecSelectWord)
+            k.Command = ecLineEnd;
+    e.SetKeyStrokes(keys);
+    e.SetCaretXY({1, 1});
+    QTest::keyClick(e.Sci(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{11, 1}));
+    QTest::keyClicks(e.Sci(), QStringLiteral("!"));
+    EXPECT_EQ(e.Lines(0), QStringLiteral("alpha beta!"));
+    QTest::keyClick(e.Sci(), Qt::Key_Return);
+    EXPECT_EQ(e.LineCount(), 2);
+}
+
+TEST(Highlighter, TokenKindsAtPositions)
+{
+    TEditorControl e;
+    auto h = THighlighter::Create(ftHtml);
+    e.SetHighlighter(h.get());
+    e.SetText(QStringLiteral("<p class=\"x\">Text &amp; <!-- note --></p>"));
+    EXPECT_EQ(e.TokenKindAt({2, 1}), QStringLiteral("Tag"));
+    EXPECT_EQ(e.TokenKindAt({4, 1}), QStringLiteral("Attribute"));
+    EXPECT_EQ(e.TokenKindAt({11, 1}), QStringLiteral("Value"));
+    EXPECT_EQ(e.TokenKindAt({15, 1}), QStringLiteral("Text"));
+    EXPECT_EQ(e.TokenKindAt({21, 1}), QStringLiteral("Entity"));
+    EXPECT_EQ(e.TokenKindAt({30, 1}), QStringLiteral("Comment"));
+    e.SetHighlighter(nullptr);
+}
+
+TEST(Highlighter, EveryTypeHasClassesThatLexTheirLanguage)
+{
+    struct {
+        TFileTypes type;
+        QString text;
+        TBufferCoord at;
+        const char *kind;
+    } cases[] = {
+        {ftCss, QStringLiteral("p { color: red; } /* c */"), {21, 1}, "Comment"},
+        {ftJs, QStringLiteral("var s = \"str\";"), {10, 1}, "String"},
+        {ftPhp, QStringLiteral("<?php $name = 1; ?>"), {8, 1}, "Variable"},
+        {ftVbs, QStringLiteral("Dim x ' remark"), {9, 1}, "Comment"},
+        {ftVbs, QStringLiteral("Dim x ' remark"), {2, 1}, "Reserved word"},
+        {ftPerl, QStringLiteral("my $v = 'q'; # c"), {5, 1}, "Variable"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        TEditorControl e;
+        auto h = THighlighter::Create(c.type);
+        ASSERT_TRUE(h);
+        EXPECT_GT(h->AttributeCount(), 5);
+        e.SetHighlighter(h.get());
+        e.SetText(c.text);
+        EXPECT_EQ(e.TokenKindAt(c.at), QString::fromLatin1(c.kind));
+        e.SetHighlighter(nullptr);
+    }
+    EXPECT_FALSE(THighlighter::Create(ftText));
+}
+
+TEST(Highlighter, AttributesSaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x-HTML.hlt"));
+    auto h = THighlighter::Create(ftHtml);
+    TTokenAttribute a = h->Attribute(QStringLiteral("Comment"));
+    a.Foreground = 0x0000FF; // red as 0x00BBGGRR
+    a.Background = clNone;
+    a.Style = fsBold | fsItalic;
+    h->SetAttribute(a);
+    ASSERT_TRUE(h->SaveToFile(file));
+    const QString ini = QString::fromUtf8(testutil::readFile(file));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[Comment]\r\nBackground=536870911\r\nForeground=255\r\nStyle=3")));
+    auto other = THighlighter::Create(ftHtml);
+    ASSERT_TRUE(other->LoadFromFile(file));
+    EXPECT_EQ(other->Attribute(QStringLiteral("Comment")), a);
+    // only the keys present are applied; missing sections change nothing
+    testutil::writeFile(file, "[Tag]\r\nStyle=4\r\n");
+    const TTokenAttribute before = other->Attribute(QStringLiteral("Tag"));
+    ASSERT_TRUE(other->LoadFromFile(file));
+    EXPECT_EQ(other->Attribute(QStringLiteral("Tag")).Style, 4);
+    EXPECT_EQ(other->Attribute(QStringLiteral("Tag")).Foreground, before.Foreground);
+    EXPECT_EQ(other->Attribute(QStringLiteral("Comment")), a);
+}
+
+TEST(EditorControl, LoadsAndSavesFilesByteIdentical)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("a.txt"));
+    const QByteArray bytes = "\xFF\xFE" + QByteArray("h\0i\0\r\0\n\0", 8);
+    testutil::writeFile(name, bytes);
+    TEditorControl e;
+    TTextFileInfo info;
+    QString error;
+    ASSERT_TRUE(e.LoadFromFile(name, &info, &error));
+    EXPECT_EQ(info.Encoding, seUTF16LE);
+    EXPECT_FALSE(e.Modified());
+    EXPECT_FALSE(e.CanUndo()); // a load is not an edit
+    EXPECT_EQ(e.LineCount(), 2); // the final break leaves an empty last line
+    ASSERT_TRUE(e.SaveToFile(name, seUTF16LE, true, &error));
+    EXPECT_EQ(testutil::readFile(name), bytes);
+    EXPECT_FALSE(e.LoadFromFile(dir.filePath(QStringLiteral("missing")), &info, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(EditorControl, LongSingleLineOpens)
+{
+    // 50 MB on one line: opens, and positions near its end work.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("long.js"));
+    QByteArray line(50 * 1000 * 1000, 'a');
+    line += "\xC3\xA9z";
+    testutil::writeFile(name, line);
+    TEditorControl e;
+    TTextFileInfo info;
+    QString error;
+    ASSERT_TRUE(e.LoadFromFile(name, &info, &error));
+    line.clear();
+    EXPECT_EQ(e.LineCount(), 1);
+    EXPECT_EQ(info.Encoding, seAnsi); // no multi-byte sequence in the first 16384 bytes
+    EXPECT_EQ(e.LineLength(0), 50 * 1000 * 1000 + 3);
+    e.SetCaretXY({50 * 1000 * 1000 + 2, 1});
+    EXPECT_EQ(e.CaretXY().Char, 50 * 1000 * 1000 + 2);
+}
+
+} // namespace
