@@ -204,18 +204,25 @@ qint64 TEditorControl::PosOf(const TBufferCoord &pos) const
     const qint64 le = FSci->lineEnd(line);
     if (pos.Char <= 1 || le <= ls)
         return ls;
-    const QByteArrayView view(FSci->rangePointer(ls, le - ls), le - ls);
-    return ls + Utf8OffsetOfUnits(view, pos.Char - 1);
+    const char *p = FSci->rangePointer(ls, le - ls);
+    if (!p)
+        return ls;
+    return ls + Utf8OffsetOfUnits(QByteArrayView(p, le - ls), pos.Char - 1);
 }
 
 TBufferCoord TEditorControl::CoordOf(qint64 bytePos) const
 {
+    // Notifications sent in the middle of a change may carry a position of
+    // the old text.
+    bytePos = std::clamp<qint64>(bytePos, 0, FSci->length());
     const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePos)));
     const qint64 ls = FSci->lineStart(line);
     if (bytePos <= ls)
         return TBufferCoord{1, line + 1};
-    const QByteArrayView view(FSci->rangePointer(ls, bytePos - ls), bytePos - ls);
-    return TBufferCoord{int(Utf16Length(view)) + 1, line + 1};
+    const char *p = FSci->rangePointer(ls, bytePos - ls);
+    if (!p)
+        return TBufferCoord{1, line + 1};
+    return TBufferCoord{int(Utf16Length(QByteArrayView(p, bytePos - ls))) + 1, line + 1};
 }
 
 QByteArray TEditorControl::ToBuffer(const QString &text) const
