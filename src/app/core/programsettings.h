@@ -62,7 +62,7 @@ struct TEditorTypeSettings {
 
 struct TFormSettings {
     static constexpr int DesignedNavSplit = 280;
-    static constexpr int DesignedFormSplit = 240;
+    static constexpr int DesignedFormSplit = 271;
     static constexpr int DesignedMacroSplit = 160;
     int Left = 50, Top = 50;
     int Width = 885, Height = 667; // client size

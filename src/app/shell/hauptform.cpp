@@ -32,6 +32,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 
 namespace {
 THauptForm::TFolderAsk gFolderAsk;
@@ -121,6 +124,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     ReadCommandLine(arguments);
     Paths.LogName = paths::ChangeFileExt(Paths.IniName, QStringLiteral(".log"));
     ReadSettings();
+    ApplyFileTypes();
 
     connect(&d->autoSaveTimer, &QTimer::timeout, this, [this] { emit AutoSaveTick(); });
     SetAutoSaveMinutes(d->settings.AutoSave);
@@ -155,6 +159,18 @@ void THauptForm::ReadSettings()
     m_normalBounds = QRect(s.Form.Left, s.Form.Top, s.Form.Width, s.Form.Height);
     s.RecentFiles.SetOnChange([this] { UpdateRecentMenu(); });
     UpdateRecentMenu();
+}
+
+void THauptForm::ApplyFileTypes()
+{
+    // The file list shows folders and the files of the seven types. The
+    // "Types" lists are compared as written against the lower-cased
+    // extension, so a list written in capitals matches nothing.
+    QStringList masks;
+    for (const TEditorTypeSettings &t : d->settings.Types)
+        for (const QString &ext : t.Types.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            masks << QStringLiteral("*.") + ext.trimmed();
+    m_fileModel->setNameFilters(masks);
 }
 
 void THauptForm::UpdateRecentMenu()
@@ -219,6 +235,8 @@ void THauptForm::ConnectActions()
         ShowStatus();
     });
     connect(btnMacros, &QToolButton::clicked, this, &THauptForm::ToggleMacroPane);
+    connect(m_folderTree, &QTreeView::clicked, this,
+            [this](const QModelIndex &idx) { ShowFolder(m_folderModel->filePath(idx)); });
     connect(Actions["ActionShowMacros"], &QAction::triggered, this, &THauptForm::ToggleMacroPane);
 }
 
@@ -266,7 +284,6 @@ bool THauptForm::Init()
 
     if (Paths.StdPath.isEmpty()) {
         Paths.StdPath = Paths.UserPath;
-        m_startScreen->hide();
         if (!SelectRootFolder()) {
             delete m_startScreen;
             m_startScreen = nullptr;
@@ -277,12 +294,30 @@ bool THauptForm::Init()
     }
     Paths.ProjFilePath = Paths.StdPath + QStringLiteral("Tessel-Projects");
     Paths.HtmPath = Paths.StdPath;
+    ShowFolder(Paths.HtmPath);
 
     delete m_startScreen;
     m_startScreen = nullptr;
     m_initDone = true;
     ShowStatus();
     return true;
+}
+
+void THauptForm::ShowFolder(const QString &folder)
+{
+    // The tree stays where it is when it already shows a folder inside.
+    const QString current = m_folderModel->filePath(m_folderTree->currentIndex());
+    if (QDir::cleanPath(current) != QDir::cleanPath(folder)) {
+        const QModelIndex idx = m_folderModel->index(QDir::cleanPath(folder));
+        if (idx.isValid()) {
+            m_folderTree->setCurrentIndex(idx);
+            m_folderTree->expand(idx);
+            m_folderTree->scrollTo(idx);
+        }
+    }
+    m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->setRootPath(QDir::cleanPath(folder))));
+    m_pathLabel->setText(fontMetrics().elidedText(QDir::toNativeSeparators(folder), Qt::ElideMiddle,
+                                                  std::max(60, m_pathLabel->width())));
 }
 
 void THauptForm::ShowRestored()

@@ -67,6 +67,9 @@ public:
     QList<QMenu *> MenuBarMenus() const;
 
     bool SelectRootFolder();
+    // Moves the folder tree and the file list to a folder.
+    void ShowFolder(const QString &folder);
+    void ApplyFileTypes();
     class TProgramSettings &Settings();
     void SetAutoSaveMinutes(int minutes);
     void UpdateRecentMenu();
@@ -119,6 +122,7 @@ private:
     QTreeView *m_fileList = nullptr;
     QFileSystemModel *m_folderModel = nullptr;
     QFileSystemModel *m_fileModel = nullptr;
+    class QSortFilterProxyModel *m_fileProxy = nullptr;
     QLabel *m_pathLabel = nullptr;
     QSplitter *m_navSplit = nullptr;
     QSplitter *m_editSplit = nullptr; // fold-out pane over the document area

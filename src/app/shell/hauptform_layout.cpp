@@ -37,6 +37,13 @@ void TStatusPanel::paintEvent(QPaintEvent *)
                fontMetrics().elidedText(m_text, Qt::ElideMiddle, r.width()));
 }
 
+bool TFileListFilter::filterAcceptsRow(int row, const QModelIndex &parent) const
+{
+    // The program's working files ("~...") never show.
+    const QModelIndex idx = sourceModel()->index(row, 0, parent);
+    return !idx.data().toString().startsWith(QLatin1Char('~'));
+}
+
 void THauptForm::CreateLayout()
 {
     auto *central = new QWidget(this);
@@ -134,7 +141,9 @@ void THauptForm::CreateLayout()
     m_fileModel->setNameFilterDisables(false);
     m_fileList = new QTreeView(m_navSplit);
     m_fileList->setObjectName(QStringLiteral("FileList"));
-    m_fileList->setModel(m_fileModel);
+    m_fileProxy = new TFileListFilter(this);
+    m_fileProxy->setSourceModel(m_fileModel);
+    m_fileList->setModel(m_fileProxy);
     m_fileList->setRootIsDecorated(false);
     m_fileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_navSplit->addWidget(navTop);

@@ -1,5 +1,6 @@
 #pragma once
 // Private parts of the main window shared by its implementation files.
+#include <QSortFilterProxyModel>
 #include <QWidget>
 
 // Status panel 5: drawn by hand so that a tab hint can show on the info
@@ -23,4 +24,13 @@ protected:
 private:
     QString m_text;
     bool m_hint = false;
+};
+
+class TFileListFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override;
 };

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TStartScreen::TStartScreen(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("StartScreen"));
     setFixedSize(480, 300);

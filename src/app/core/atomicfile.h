@@ -1,0 +1,38 @@
+#pragma once
+// Atomic replacement of a user's file: everything goes to a temporary file
+// in the same folder, which is renamed over the old one only after every
+// byte was written and flushed. A failure leaves the old file as it was.
+//
+// QSaveFile opened buffered flushes only in commit() and, on Qt 6.4, does not
+// notice a short final flush (disk full, size limit) - it would put a
+// truncated file in place of the old one. This class writes unbuffered and
+// checks every count. A symbolic link is written through to its target, so
+// the link stays a link; an existing file keeps its permissions.
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const QString &fileName);
+    ~TAtomicFile(); // cancels when not committed
+
+    bool Open();
+    // false on any short or failed write; later writes then do nothing.
+    bool Write(QByteArrayView bytes);
+    bool Commit();
+    void Cancel();
+    // The system's reason for the first failure.
+    QString ErrorString() const { return FError; }
+    QString TargetName() const { return FTarget; }
+
+private:
+    QString FTarget;
+    QSaveFile FFile;
+    QString FError;
+    bool FFailed = false;
+    bool FDone = false;
+};
+
+// Whole-file shorthand; false with *error set when the file could not be written.
+bool WriteFileAtomic(const QString &fileName, QByteArrayView bytes, QString *error = nullptr);
