@@ -7,6 +7,7 @@
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
+#include "app/shell/documentmanager.h"
 #include "app/shell/hauptform_p.h"
 #include "app/ui/languagemenu.h"
 #include "app/ui/messagebox.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -107,6 +109,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     CreateMenus();
     CreateToolBars();
     CreateStatusBar();
+    m_docs = new TDocumentManager(this);
     ConnectActions();
 
     IdList.Clear();
@@ -126,7 +129,10 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     ReadSettings();
     ApplyFileTypes();
 
-    connect(&d->autoSaveTimer, &QTimer::timeout, this, [this] { emit AutoSaveTick(); });
+    connect(&d->autoSaveTimer, &QTimer::timeout, this, [this] {
+        m_docs->AutoSave();
+        emit AutoSaveTick();
+    });
     SetAutoSaveMinutes(d->settings.AutoSave);
 }
 
@@ -227,7 +233,39 @@ bool THauptForm::WriteSettings()
 
 void THauptForm::ConnectActions()
 {
-    connect(Actions["ActionExit"], &QAction::triggered, this, &QWidget::close);
+    const std::pair<const char *, TFileTypes> newCommands[] = {
+        {"ActionNewHtml", ftHtml}, {"ActionNewCss", ftCss}, {"ActionNewJs", ftJs}, {"ActionNewText", ftText},
+        {"ActionNewPhp", ftPhp}, {"ActionNewPerl", ftPerl}, {"ActionNewVbs", ftVbs}};
+    for (const auto &[name, type] : newCommands) {
+        const TFileTypes t = type;
+        connect(Actions[name], &QAction::triggered, this, [this, t] { m_docs->NewDocument(t, true); });
+    }
+    connect(Actions["ActionOpen"], &QAction::triggered, m_docs, &TDocumentManager::OpenDialog);
+    connect(Actions["ActionClose"], &QAction::triggered, m_docs, &TDocumentManager::CloseActive);
+    connect(Actions["ActionCloseall"], &QAction::triggered, m_docs, &TDocumentManager::CloseAll);
+    connect(Actions["ActionSave"], &QAction::triggered, this, [this] {
+        if (TMDIForm *w = m_docs->ActiveDocument())
+            m_docs->SaveTextFromMDI(w, false, true, false);
+    });
+    connect(Actions["ActionSaveAs"], &QAction::triggered, this, [this] {
+        if (TMDIForm *w = m_docs->ActiveDocument()) {
+            if (w->Status != tsNew)
+                w->Status = tsChange;
+            m_docs->SaveTextFromMDI(w, false, true, false);
+        }
+    });
+    connect(Actions["ActionSaveAll"], &QAction::triggered, m_docs, &TDocumentManager::SaveAll);
+    connect(this, &THauptForm::RecentFileChosen, m_docs, &TDocumentManager::OpenDocumentFile);
+    connect(m_itmAutoSave, &QAction::triggered, this, [this] {
+        // Re-check the entry by the interval, not by the click.
+        m_itmAutoSave->setChecked(d->settings.AutoSave > 0);
+        AskAutoSave();
+    });
+    connect(Actions["ActionExit"], &QAction::triggered, this, [this] {
+        // Asked once here, so the close does not ask again.
+        m_docs->CloseAllDocuments(false);
+        close();
+    });
     connect(m_itmAbout, &QAction::triggered, this, &THauptForm::ShowAbout);
     connect(m_itmRootDir, &QAction::triggered, this, [this] {
         if (SelectRootFolder())
@@ -296,6 +334,13 @@ bool THauptForm::Init()
     Paths.HtmPath = Paths.StdPath;
     ShowFolder(Paths.HtmPath);
 
+    // Until projects reopen their documents, start-up opens one new page
+    // and then the files of the command line.
+    m_docs->NewDocument(ftHtml, false);
+    for (const QString &f : ComLineFiles.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (QFileInfo::exists(f))
+            m_docs->OpenDocumentFile(f);
+
     delete m_startScreen;
     m_startScreen = nullptr;
     m_initDone = true;
@@ -342,8 +387,17 @@ void THauptForm::ShowRestored()
 
 void THauptForm::ShowStatus(bool updateTabs)
 {
-    Q_UNUSED(updateTabs);
-    m_panels[0]->setText(tl("Root-Path") + QStringLiteral(": ") + Paths.HtmPath);
+    m_docs->ShowStatus(updateTabs);
+}
+
+void THauptForm::AskAutoSave()
+{
+    bool ok = false;
+    const int minutes = QInputDialog::getInt(this, tl("Save text automatically"), tl("Interval (0 = off):") + QStringLiteral(" (")
+                                                 + tl("min") + QLatin1Char(')'),
+                                             d->settings.AutoSave, 0, 99, 1, &ok);
+    if (ok)
+        SetAutoSaveMinutes(minutes);
 }
 
 void THauptForm::ShowAbout()
@@ -400,6 +454,7 @@ void THauptForm::closeEvent(QCloseEvent *event)
     }
     RecordNormalBounds();
     hide();
+    m_docs->CloseAllDocuments(false);
     emit Closing();
     // A failed write loses this run's settings but never keeps the program
     // running without a window: the old file stays as it was.

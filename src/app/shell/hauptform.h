@@ -28,8 +28,12 @@ class TStatusPanel;
 
 struct TCommandLine;
 
+class TDocumentManager;
+
 class THauptForm : public QMainWindow {
     Q_OBJECT
+    friend class TDocumentManager;
+
 public:
     // Creation: reads the command line and the settings file (FormCreate).
     explicit THauptForm(const QStringList &arguments, QWidget *parent = nullptr);
@@ -49,6 +53,7 @@ public:
     TIdList IdList;
 
     TActionRegistry Actions;
+    TDocumentManager *Documents() const { return m_docs; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -149,5 +154,6 @@ private:
     bool m_settingsWritten = false;
     bool m_initDone = false;
     QRect m_normalBounds;
+    TDocumentManager *m_docs = nullptr;
     int m_macHeight = 200;
 };

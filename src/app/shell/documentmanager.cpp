@@ -1,0 +1,481 @@
+#include "app/shell/documentmanager.h"
+
+#include "app/core/paths.h"
+#include "app/core/programsettings.h"
+#include "app/core/translation.h"
+#include "app/shell/hauptform.h"
+#include "app/shell/hauptform_p.h"
+#include "app/ui/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace {
+TDocumentManager::TSaveNameAsk gSaveAsk;
+TDocumentManager::TOpenNameAsk gOpenAsk;
+
+constexpr int kTabDocId = Qt::UserRole;
+} // namespace
+
+void TDocumentManager::SetSaveNameAsk(TSaveNameAsk ask) { gSaveAsk = std::move(ask); }
+void TDocumentManager::SetOpenNameAsk(TOpenNameAsk ask) { gOpenAsk = std::move(ask); }
+
+TDocumentManager::TDocumentManager(THauptForm *host) : QObject(host), Host(host)
+{
+    QTabBar *tabs = Host->TCFiles;
+    connect(tabs, &QTabBar::currentChanged, this, &TDocumentManager::TabChanged);
+    connect(tabs, &QTabBar::tabMoved, this, [this](int, int) { RenumberWindows(); });
+}
+
+TDocumentManager::~TDocumentManager() = default;
+
+int TDocumentManager::GetId() { return Host->IdList.NewId(); }
+QString TDocumentManager::HtmPath() const { return Host->Paths.HtmPath; }
+QString TDocumentManager::ProgVers() const { return Host->ProgVers; }
+void TDocumentManager::ShowFolder(const QString &folder) { Host->ShowFolder(folder); }
+
+TMDIForm *TDocumentManager::Window(int index) const
+{
+    if (index < 0 || index >= Host->TCFiles->count())
+        return nullptr;
+    return WindowOfId(Host->TCFiles->tabData(index).toMap().value(QStringLiteral("id")).toInt());
+}
+
+TMDIForm *TDocumentManager::WindowOfId(int id) const
+{
+    for (TMDIForm *w : FWindows)
+        if (w->DocId == id)
+            return w;
+    return nullptr;
+}
+
+TMDIForm *TDocumentManager::ActiveDocument() const { return FActive; }
+
+void TDocumentManager::ApplyTypeSettings(TMDIForm *w)
+{
+    const TEditorTypeSettings &t = Host->Settings().Types[w->FileType];
+    TEditorTypeProps props;
+    props.Options = quint32(t.Options);
+    props.TabWidth = t.TabWidth;
+    props.RightEdge = t.RightEdge;
+    props.Highlight = t.Highlight;
+    props.BgColor = QColor::fromRgb(RgbFromColorRef(t.BackgroundColor));
+    TGutterSettings gutter;
+    gutter.Visible = t.Gutter;
+    gutter.ShowLineNumbers = t.LineNumbers;
+    gutter.DigitCount = t.Digits;
+    gutter.LeadingZeros = t.LeadingZeroes;
+    w->SetProperties(nullptr, props, gutter);
+    QFont font(t.Font, t.FontSize);
+    if (!QFontInfo(font).fixedPitch())
+        font.setStyleHint(QFont::Monospace);
+    font.setBold(t.FontStyle & 1);
+    font.setItalic(t.FontStyle & 2);
+    font.setUnderline(t.FontStyle & 4);
+    font.setStrikeOut(t.FontStyle & 8);
+    w->SetNewFont(font);
+}
+
+TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
+{
+    auto *w = new TMDIForm(this, type, Host->m_docToolSlot, Host->m_docArea);
+    // Without a project a new window is ANSI without a byte-order mark.
+    w->Encoding = seAnsi;
+    w->UseBom = false;
+    w->SetTextLangId(Host->DictLangId);
+    ApplyTypeSettings(w);
+    FWindows << w;
+    Host->m_docArea->addWidget(w);
+    Host->IdList.Add(w->DocId);
+    connect(w, &TMDIForm::ControlsUpdated, this, [this] { ShowStatus(false); });
+    connect(w, &QObject::destroyed, this, [this, w] { FWindows.removeAll(w); });
+    return w;
+}
+
+TMDIForm *TDocumentManager::NewDocument(TFileTypes type, bool inCurrentFolder)
+{
+    ++NewNr;
+    QString folder;
+    if (inCurrentFolder)
+        folder = FActive ? FActive->TextPath : Host->Paths.HtmPath;
+    TMDIForm *w = NewWindow(type);
+    w->TextName = tl("*New") + QString::number(NewNr);
+    w->TextPath = folder;
+    w->Status = tsNew;
+    w->setWindowTitle(w->TextName);
+    w->TextBuffer->SetModified(false);
+    InsertTab(w, w->TextName, {w->TextName, type});
+    return w;
+}
+
+void TDocumentManager::InsertTab(TMDIForm *w, const QString &caption, const TTabInfo &info)
+{
+    QTabBar *tabs = Host->TCFiles;
+    const int at = tabs->count() == 0 ? 0 : tabs->currentIndex() + 1;
+    QVariantMap data{{QStringLiteral("id"), w->DocId}, {QStringLiteral("file"), info.Filename},
+                     {QStringLiteral("type"), int(info.FileType)}};
+    const QSignalBlocker block(tabs);
+    tabs->insertTab(at, caption);
+    tabs->setTabData(at, data);
+    tabs->setTabToolTip(at, info.Filename);
+    tabs->setCurrentIndex(at);
+    RenumberWindows();
+    BringToFront(w);
+}
+
+void TDocumentManager::RenumberWindows()
+{
+    QTabBar *tabs = Host->TCFiles;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (TMDIForm *w = Window(i))
+            w->WinIndex = i;
+}
+
+void TDocumentManager::BringToFront(TMDIForm *w)
+{
+    if (!w)
+        return;
+    if (FActive && FActive != w)
+        FActive->FormDeactivate();
+    FActive = w;
+    Host->m_docArea->setCurrentWidget(w);
+    Host->IdList.Add(w->DocId);
+    Host->MergeDocumentMenus(w->MDIMenu());
+    w->FormActivate();
+    w->TextBuffer->setFocus();
+    if (w->WinIndex >= 0 && Host->TCFiles->currentIndex() != w->WinIndex) {
+        const QSignalBlocker block(Host->TCFiles);
+        Host->TCFiles->setCurrentIndex(w->WinIndex);
+    }
+    emit ActiveDocumentChanged(w);
+    ShowStatus(false);
+}
+
+void TDocumentManager::TabChanged(int index)
+{
+    if (TMDIForm *w = Window(index)) {
+        BringToFront(w);
+        if (!w->TextPath.isEmpty())
+            Host->ShowFolder(w->TextPath);
+    }
+}
+
+int TDocumentManager::FindDocument(const QString &name) const
+{
+    // Same file: the names compare as the file system does.
+    const QString wanted = QFileInfo(name).absoluteFilePath();
+    for (TMDIForm *w : FWindows)
+        if (w->Status != tsNew && QFileInfo(w->TextName).absoluteFilePath() == wanted)
+            return w->WinIndex;
+    return -1;
+}
+
+void TDocumentManager::ActivateDocument(int index)
+{
+    if (index < 0)
+        return;
+    BringToFront(Window(index));
+}
+
+bool TDocumentManager::OpenDocumentFile(const QString &name)
+{
+    if (!QFileInfo::exists(name)) {
+        ShowError(FormatS(tl("File: \"%s\"\r\nnot found"), {name}).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Host->Settings().RecentFiles.RemString(name);
+        return false;
+    }
+    const int index = FindDocument(name);
+    if (index >= 0) {
+        TMDIForm *w = Window(index);
+        if (w && FileTimeStamp(name) > w->TimeStamp)
+            w->ReLoadText(true);
+        ActivateDocument(index);
+    } else {
+        TDocProps props;
+        props.LangId = Host->DictLangId;
+        if (!LoadDocument(name, props))
+            return false;
+    }
+    ShowStatus(false);
+    Host->ShowFolder(paths::ExtractFilePath(QFileInfo(name).absoluteFilePath()));
+    return true;
+}
+
+bool TDocumentManager::LoadDocument(const QString &name, const TDocProps &props)
+{
+    QStringList typeLists;
+    for (const TEditorTypeSettings &t : Host->Settings().Types)
+        typeLists << t.Types;
+    const TFileTypes type = FileTypeOfExt(QFileInfo(name).suffix().toLower(), typeLists, ftText);
+    TMDIForm *w = NewWindow(type);
+    const QString full = QFileInfo(name).absoluteFilePath();
+    if (!w->LoadText(full)) {
+        Host->IdList.Remove(w->DocId);
+        FWindows.removeAll(w);
+        delete w;
+        return false;
+    }
+    w->TextPath = paths::ExtractFilePath(full);
+    w->GotoPos(props.Line, props.Char);
+    w->SetTextLangId(props.LangId);
+    w->SetTextDateFormat(props.DateFormat);
+    Host->Settings().RecentFiles.AddString(full);
+    InsertTab(w, QFileInfo(full).fileName(), {full, type});
+    return true;
+}
+
+QString TDocumentManager::TypeFilter(TFileTypes type) const
+{
+    const TFileType &t = FileTypeTable[type];
+    return tl(t.Desc) + QStringLiteral(" (") + QString::fromLatin1(t.FileFilter).replace(QLatin1Char(';'), QLatin1Char(' '))
+           + QLatin1Char(')');
+}
+
+QString TDocumentManager::AllFilter() const { return tl("all") + QStringLiteral(" (*)"); }
+
+void TDocumentManager::OpenDialog()
+{
+    QStringList filters;
+    for (int t = 0; t < int(FileTypeTable.size()); ++t)
+        filters << TypeFilter(TFileTypes(t));
+    filters << AllFilter();
+    const QString title = tl("Open file");
+    const QString filter = filters.join(QStringLiteral(";;"));
+    const QString name = gOpenAsk ? gOpenAsk(title, Host->Paths.HtmPath, filter)
+                                  : QFileDialog::getOpenFileName(Host, title, Host->Paths.HtmPath, filter);
+    if (!name.isEmpty())
+        OpenDocumentFile(name);
+}
+
+bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm)
+{
+    Q_UNUSED(closeText);
+    Q_UNUSED(noConfirm);
+    if (!child || (!unchangedText && !child->TextBuffer->Modified()))
+        return true;
+    if (child->Status != tsOld) {
+        const QString filter = TypeFilter(child->FileType) + QStringLiteral(";;") + AllFilter();
+        const QString title = child->Caption() + tl(" save as");
+        const QString start = child->TextPath
+                              + (child->Status == tsNew ? QString() : QFileInfo(child->TextName).fileName());
+        QString name;
+        for (;;) {
+            name = gSaveAsk ? gSaveAsk(child, title, start, filter)
+                            : QFileDialog::getSaveFileName(Host, title, start, filter, nullptr,
+                                                           QFileDialog::DontConfirmOverwrite);
+            if (name.isEmpty()) {
+                if (child->Status == tsChange)
+                    child->Status = tsOld;
+                return false;
+            }
+            if (QFileInfo(name).suffix().isEmpty())
+                name += QLatin1Char('.') + QString::fromLatin1(FileTypeTable[child->FileType].DefExt);
+            if (!QFileInfo::exists(name))
+                break;
+            const QString text = FormatS(tl("File: \"%s\" already exists!"), {name}) + QLatin1Char('\n')
+                                 + tl("Overwrite file?");
+            if (AskQuestion(text, false, Host->mapToGlobal(child->XAtCursor())) == QMessageBox::Yes)
+                break;
+        }
+        const QString full = QFileInfo(name).absoluteFilePath();
+        child->TextName = full;
+        child->TextPath = paths::ExtractFilePath(full);
+        child->setWindowTitle(full);
+        Host->Settings().RecentFiles.AddString(full);
+        if (child->WinIndex >= 0) {
+            QTabBar *tabs = Host->TCFiles;
+            tabs->setTabText(child->WinIndex, QFileInfo(full).fileName());
+            QVariantMap data = tabs->tabData(child->WinIndex).toMap();
+            data[QStringLiteral("file")] = full;
+            tabs->setTabData(child->WinIndex, data);
+            tabs->setTabToolTip(child->WinIndex, full);
+        }
+        Host->ShowFolder(child->TextPath);
+    }
+    const bool ok = child->SaveText();
+    if (!ok)
+        ShowError(child->LastError());
+    ShowStatus(true);
+    return ok;
+}
+
+void TDocumentManager::SaveAll()
+{
+    for (TMDIForm *w : QList<TMDIForm *>(FWindows))
+        SaveTextFromMDI(w, false, false, false);
+}
+
+void TDocumentManager::AutoSave()
+{
+    for (TMDIForm *w : FWindows)
+        if (w->TextBuffer->Modified())
+            w->SaveTextToTemp();
+}
+
+void TDocumentManager::CloseMDI(int index, int docId, const QString &fileName, TTextStatus status)
+{
+    Q_UNUSED(fileName);
+    FWindows.removeIf([docId](TMDIForm *w) { return w->DocId == docId; });
+    if (index < 0)
+        return;
+    const int front = Host->IdList.Remove(docId);
+    TMDIForm *next = WindowOfId(front);
+    QTabBar *tabs = Host->TCFiles;
+    {
+        const QSignalBlocker block(tabs);
+        tabs->removeTab(index);
+    }
+    RenumberWindows();
+    if (FActive && FActive->DocId == docId)
+        FActive = nullptr;
+    if (FClosingAll || status == tsClose)
+        return;
+    if (next)
+        BringToFront(next);
+    else if (tabs->count() > 0)
+        TabChanged(std::min(index, tabs->count() - 1));
+    else
+        Host->MergeDocumentMenus({});
+}
+
+void TDocumentManager::CloseActive()
+{
+    TMDIForm *w = FActive;
+    if (!w)
+        return;
+    const int previous = Host->TCFiles->currentIndex();
+    // At least one document stays open: the last one is replaced by a new text.
+    TMDIForm *fresh = FWindows.size() == 1 ? NewDocument(ftHtml, false) : nullptr;
+    if (!w->close()) {
+        if (fresh) {
+            fresh->close();
+            BringToFront(w);
+        }
+        return;
+    }
+    if (!fresh && previous >= 0 && previous < Host->TCFiles->count())
+        TabChanged(previous);
+    ShowStatus(true);
+}
+
+void TDocumentManager::CloseAll()
+{
+    const int n = FWindows.size();
+    for (int i = 0; i < n && FActive; ++i)
+        if (!FActive->close())
+            break;
+    if (FWindows.isEmpty())
+        NewDocument(ftHtml, false);
+    ShowStatus(true);
+}
+
+bool TDocumentManager::CloseAllDocuments(bool withCancel)
+{
+    if (FWindows.isEmpty())
+        return true;
+    bool anyChanged = false;
+    for (TMDIForm *w : FWindows)
+        anyChanged = anyChanged || w->TextBuffer->Modified();
+    if (anyChanged) {
+        QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
+        if (withCancel)
+            b |= QMessageBox::Cancel;
+        const int answer = ShowMessage(tl("Save changed files?"), TMsgKind::mkConfirmation, b);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        for (TMDIForm *w : QList<TMDIForm *>(FWindows)) {
+            if (!w->TextBuffer->Modified())
+                continue;
+            if (answer == QMessageBox::Yes)
+                SaveTextFromMDI(w, false, true, true);
+            // A document whose save failed or was cancelled is given up
+            // here only after that explicit answer; its edits are lost.
+            w->TextBuffer->SetModified(false);
+        }
+    }
+    FClosingAll = true;
+    QTabBar *tabs = Host->TCFiles;
+    for (int i = tabs->count() - 1; i >= 0; --i)
+        if (TMDIForm *w = Window(i)) {
+            w->Status = tsClose;
+            w->close();
+        }
+    FClosingAll = false;
+    FActive = nullptr;
+    Host->MergeDocumentMenus({});
+    QApplication::processEvents();
+    return true;
+}
+
+void TDocumentManager::PreviousMDI(int id)
+{
+    Q_UNUSED(id);
+    if (const int front = Host->IdList.Previous())
+        BringToFront(WindowOfId(front));
+}
+
+void TDocumentManager::NextMDI(int id)
+{
+    Q_UNUSED(id);
+    if (const int front = Host->IdList.Next())
+        BringToFront(WindowOfId(front));
+}
+
+void TDocumentManager::UpdateCommandStates()
+{
+    TActionRegistry &A = Host->Actions;
+    TMDIForm *w = FActive;
+    const bool html = w && w->FileType == ftHtml;
+    bool anyChanged = false;
+    for (TMDIForm *d : FWindows)
+        anyChanged = anyChanged || d->TextBuffer->Modified();
+    A["ActionPreview"]->setEnabled(false);
+    A["ActionExtPreview"]->setEnabled(false);
+    A["ActionSaveHtml"]->setEnabled(html && QFileInfo(w->TextName).suffix().compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0);
+    A["ActionSave"]->setEnabled(w && w->TextBuffer->Modified());
+    A["ActionSaveAs"]->setEnabled(w);
+    A["ActionTemplate"]->setEnabled(w);
+    A["ActionClose"]->setEnabled(w);
+    A["ActionSaveAll"]->setEnabled(anyChanged);
+    Host->m_itmView->setEnabled(false);
+}
+
+void TDocumentManager::ShowStatus(bool updateTabs)
+{
+    QTabBar *tabs = Host->TCFiles;
+    TMDIForm *w = FActive;
+    if (updateTabs && w && w->WinIndex >= 0) {
+        const QSignalBlocker block(tabs);
+        tabs->setCurrentIndex(w->WinIndex);
+    }
+    // The changed mark of each tab.
+    for (int i = 0; i < tabs->count(); ++i)
+        if (TMDIForm *d = Window(i))
+            tabs->setTabTextColor(i, d->TextBuffer->Modified() ? QColor(Qt::red) : QColor());
+    const QList<QLabel *> &p = Host->m_panels;
+    p[0]->setText(Host->fontMetrics().elidedText(tl("Root-Path") + QStringLiteral(": ") + Host->Paths.HtmPath,
+                                                 Qt::ElideMiddle, std::max(120, Host->pnlButtons->width() - 10)));
+    if (w) {
+        const TBufferCoord c = w->TextBuffer->CaretXY();
+        p[1]->setText(QString::asprintf("%6d:%3d", c.Line, c.Char));
+        p[2]->setText(w->TextBuffer->InsertMode() ? tl("Insert") : tl("Overwrite"));
+        p[3]->setText(QString());
+        p[4]->setText(QLatin1Char('[') + QString::fromLatin1(EncodingNames[w->Encoding]) + QLatin1Char(']'));
+        QString rel = w->TextName;
+        const QString htm = Host->Paths.HtmPath;
+        if (!htm.isEmpty() && rel.startsWith(htm))
+            rel = rel.mid(htm.size());
+        Host->m_infoPanel->setText(tl(FileTypeTable[w->FileType].Desc) + QStringLiteral(": ") + rel);
+    } else {
+        for (int i : {1, 3, 4})
+            p[i]->clear();
+        Host->m_infoPanel->setText(QString());
+    }
+    UpdateCommandStates();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The set of open documents: ids in used order, one tab per document, the
+// open/save/close questions, the status bar and the autosave copies. The
+// main window hosts it; document windows call back through TDocumentOwner.
+#include "document/ui/mdiform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class THauptForm;
+
+struct TTabInfo {
+    QString Filename;
+    TFileTypes FileType = ftText;
+};
+
+struct TDocProps {
+    int Char = 1, Line = 1;
+    int LangId = 0;
+    int DateFormat = 0;
+};
+
+class TDocumentManager : public QObject, public TDocumentOwner {
+    Q_OBJECT
+public:
+    explicit TDocumentManager(THauptForm *host);
+    ~TDocumentManager() override;
+
+    // The save-as question; tests and the headless companion replace it.
+    // Gets the window, the dialog title, the start file and the filter;
+    // returns the chosen name, empty when cancelled.
+    using TSaveNameAsk = std::function<QString(TMDIForm *, const QString &title, const QString &start,
+                                               const QString &filter)>;
+    static void SetSaveNameAsk(TSaveNameAsk ask);
+    using TOpenNameAsk = std::function<QString(const QString &title, const QString &start, const QString &filter)>;
+    static void SetOpenNameAsk(TOpenNameAsk ask);
+
+    TMDIForm *NewWindow(TFileTypes type);
+    TMDIForm *NewDocument(TFileTypes type, bool inCurrentFolder);
+    bool OpenDocumentFile(const QString &name);
+    bool LoadDocument(const QString &name, const TDocProps &props);
+    int FindDocument(const QString &name) const;
+    void ActivateDocument(int index);
+    void CloseActive();
+    void CloseAll();
+    bool CloseAllDocuments(bool withCancel);
+    void SaveAll();
+    void AutoSave();
+    void OpenDialog();
+    void ResetNewNr() { NewNr = 0; }
+
+    int Count() const { return FWindows.size(); }
+    TMDIForm *Window(int index) const; // by tab index
+    TMDIForm *ActiveDocument() const;
+    TMDIForm *WindowOfId(int id) const;
+    QList<TMDIForm *> Windows() const { return FWindows; }
+    int NewNr = 0;
+
+    // TDocumentOwner
+    int GetId() override;
+    void ShowStatus(bool updateTabs) override;
+    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) override;
+    bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) override;
+    void PreviousMDI(int id) override;
+    void NextMDI(int id) override;
+    QString HtmPath() const override;
+    QString ProgVers() const override;
+    void ShowFolder(const QString &folder) override;
+
+signals:
+    void ActiveDocumentChanged(TMDIForm *doc);
+
+private:
+    void InsertTab(TMDIForm *w, const QString &caption, const TTabInfo &info);
+    void RenumberWindows();
+    void TabChanged(int index);
+    void BringToFront(TMDIForm *w);
+    void UpdateCommandStates();
+    void ApplyTypeSettings(TMDIForm *w);
+    QString TypeFilter(TFileTypes type) const;
+    QString AllFilter() const;
+
+    THauptForm *Host;
+    QList<TMDIForm *> FWindows;
+    QPointer<TMDIForm> FActive;
+    bool FClosingAll = false;
+};
