@@ -130,27 +130,32 @@ QByteArrayView breakBytes(TLineBreak lb)
 
 // Every CR LF, lone CR and lone LF of data becomes target (a buffer break:
 // CR LF, LF or CR). Leaves data alone when it is already uniform.
+// True when every break of data already is target (CR LF, LF or CR).
+bool breaksUniform(QByteArrayView data, TLineBreak target)
+{
+    const char *p = data.data();
+    const char *end = p + data.size();
+    qsizetype cr = 0, lf = 0;
+    for (const char *q = p; (q = static_cast<const char *>(memchr(q, '\r', size_t(end - q)))); ++q) {
+        if (target == lbLF)
+            return false;
+        if (target == lbCRLF && (q + 1 == end || q[1] != '\n'))
+            return false;
+        ++cr;
+    }
+    for (const char *q = p; (q = static_cast<const char *>(memchr(q, '\n', size_t(end - q)))); ++q) {
+        if (target == lbCR)
+            return false;
+        ++lf;
+    }
+    return target != lbCRLF || cr == lf;
+}
+
 void normalizeBreaks(QByteArray &data, TLineBreak target)
 {
     const char *p = data.constData();
     const qsizetype n = data.size();
-    bool uniform = true;
-    for (qsizetype i = 0; i < n && uniform; ++i) {
-        const char c = p[i];
-        if (c == '\r') {
-            if (target == lbCRLF) {
-                if (i + 1 < n && p[i + 1] == '\n')
-                    ++i;
-                else
-                    uniform = false;
-            } else if (target != lbCR) {
-                uniform = false;
-            }
-        } else if (c == '\n') {
-            if (target != lbLF)
-                uniform = false;
-        }
-    }
+    const bool uniform = breaksUniform(data, target);
     if (uniform)
         return;
     const QByteArrayView br = breakBytes(target);
@@ -230,24 +235,7 @@ bool breaksAlreadyTarget(QByteArrayView in, TLineBreak target)
 {
     if (target == lbLS)
         return !in.contains('\r') && !in.contains('\n');
-    const char *p = in.data();
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r') {
-            if (target == lbLF)
-                return false;
-            if (target == lbCRLF) {
-                if (i + 1 >= n || p[i + 1] != '\n')
-                    return false; // includes a CR at the very end of a chunk
-                ++i;
-            }
-        } else if (c == '\n') {
-            if (target != lbLF)
-                return false;
-        }
-    }
-    return true;
+    return breaksUniform(in, target);
 }
 
 class TEncoderSink {
@@ -472,6 +460,29 @@ QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info)
     inf.FinalBreak = text.endsWith('\n') || text.endsWith('\r');
     normalizeBreaks(text, inf.LineBreak);
     return text;
+}
+
+bool TextFileUsableAsIs(QByteArrayView data, TTextFileInfo *info)
+{
+    const TDetectedEncoding det = DetectEncoding(data);
+    if (det.Encoding != seUTF8)
+        return false;
+    const QByteArrayView text = data.sliced(det.BomLength());
+    const bool hasCR = memchr(text.data(), '\r', size_t(text.size())) != nullptr;
+    const bool hasLF = memchr(text.data(), '\n', size_t(text.size())) != nullptr;
+    if (!hasCR && !hasLF && text.contains("\xE2\x80\xA8"))
+        return false;
+    const TLineBreak lb = (hasCR && !hasLF) ? lbCR : (hasLF && !hasCR) ? lbLF : lbCRLF;
+    if (!breaksUniform(text, lb))
+        return false;
+    if (info) {
+        *info = TTextFileInfo();
+        info->Encoding = seUTF8;
+        info->HadBom = det.HasBom;
+        info->LineBreak = lb;
+        info->FinalBreak = text.endsWith('\n') || text.endsWith('\r');
+    }
+    return true;
 }
 
 bool CanEncode(QByteArrayView utf8, TSynEncoding encoding)

@@ -64,6 +64,12 @@ qsizetype Utf8OffsetOfUnits(QByteArrayView utf8, qsizetype units);
 // Makes every break of data the buffer break of lineBreak (lbLS: LF).
 void NormalizeLineBreaks(QByteArray &data, TLineBreak lineBreak);
 
+// Fast path of a load: true when the file's bytes (behind a UTF-8 mark, if
+// any) can go into the editor as they are: UTF-8 whose line breaks are all of
+// one kind (and not U+2028). Fills info as DecodeTextFile would; nothing is
+// copied, so a mapped file can be handed over directly.
+bool TextFileUsableAsIs(QByteArrayView data, TTextFileInfo *info);
+
 // Checks that text (UTF-8 editor bytes) can be written in the encoding
 // without loss; only ANSI can fail.
 bool CanEncode(QByteArrayView utf8, TSynEncoding encoding);

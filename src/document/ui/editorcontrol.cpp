@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -148,7 +149,6 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     FSci->standardCommands()->clearKeys();
     FSci->standardCommands()->clearAlternateKeys();
     FSci->SendScintilla(SB::SCI_CLEARALLCMDKEYS);
-    FSci->SendScintilla(SB::SCI_ALLOCATELINECHARACTERINDEX, static_cast<unsigned long>(SB::SC_LINECHARACTERINDEX_UTF16));
     FSci->SendScintilla(SB::SCI_SETEOLMODE, eolModeOf(FLineBreak));
     FSci->SendScintilla(SB::SCI_SETPASTECONVERTENDINGS, 1);
     FSci->setAutoIndent(true);
@@ -349,8 +349,19 @@ qint64 textIndexOfLine(const TSciWidget *sci, int line, int extraPerBreak)
 }
 } // namespace
 
+void TEditorControl::EnsureCharIndex() const
+{
+    // Built on first use: most documents never need it, and building it for
+    // a large file costs time at load.
+    if (!FCharIndex) {
+        FSci->SendScintilla(SB::SCI_ALLOCATELINECHARACTERINDEX, static_cast<unsigned long>(SB::SC_LINECHARACTERINDEX_UTF16));
+        FCharIndex = true;
+    }
+}
+
 TBufferCoord TEditorControl::CharIndexToRowCol(qsizetype index) const
 {
+    EnsureCharIndex();
     const int extra = FLineBreak == lbCRLF ? 0 : 1;
     int lo = 0, hi = FSci->lineCount() - 1;
     if (index < 0)
@@ -369,6 +380,7 @@ TBufferCoord TEditorControl::CharIndexToRowCol(qsizetype index) const
 
 qsizetype TEditorControl::RowColToCharIndex(const TBufferCoord &pos) const
 {
+    EnsureCharIndex();
     const int extra = FLineBreak == lbCRLF ? 0 : 1;
     const int line = std::clamp(pos.Line - 1, 0, FSci->lineCount() - 1);
     const int col = std::clamp(pos.Char - 1, 0, LineLength(line));
@@ -967,11 +979,33 @@ void TEditorControl::SetLineBreak(TLineBreak lineBreak)
 
 bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileInfo *info, QString *error)
 {
-    QByteArray data;
-    if (!ReadWholeFile(fileName, &data, error))
+    // A UTF-8 file with uniform breaks goes into the editor straight from
+    // the mapped file: no copy of its own, so a large file needs little more
+    // memory than the editor's buffers.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     TTextFileInfo inf;
-    QByteArray text = DecodeTextFile(std::move(data), &inf);
+    QByteArray text;
+    QByteArrayView direct;
+    const qint64 size = file.size();
+    uchar *map = size > 0 ? file.map(0, size) : nullptr;
+    if (map && TextFileUsableAsIs(QByteArrayView(map, size), &inf)) {
+        direct = QByteArrayView(map, size).sliced(inf.HadBom ? 3 : 0);
+    } else {
+        if (map)
+            file.unmap(map);
+        map = nullptr;
+        file.close();
+        QByteArray data;
+        if (!ReadWholeFile(fileName, &data, error))
+            return false;
+        text = DecodeTextFile(std::move(data), &inf);
+        direct = text;
+    }
     const bool wasReadOnly = FSci->isReadOnly();
     FSci->setReadOnly(false);
     for (int n = 0; n < 10; ++n)
@@ -981,9 +1015,18 @@ bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileInfo *info, 
     // One pass, outside the undo history: a load is not an edit.
     FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0UL);
     FSci->SendScintilla(SB::SCI_CLEARALL);
-    FSci->SendScintilla(SB::SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1024));
-    FSci->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    // Without modification events while the text goes in: QScintilla copies
+    // every inserted text into its notification, which would double the
+    // peak memory of a large file.
+    const long eventMask = FSci->SendScintilla(SB::SCI_GETMODEVENTMASK);
+    FSci->SendScintilla(SB::SCI_SETMODEVENTMASK, 0UL);
+    FSci->SendScintilla(SB::SCI_ALLOCATE, static_cast<unsigned long>(direct.size() + 1024));
+    FSci->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(direct.size()), direct.data());
+    direct = QByteArrayView();
     text = QByteArray();
+    if (map)
+        file.unmap(map);
+    FSci->SendScintilla(SB::SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
     FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
     FSci->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
     FSci->SendScintilla(SB::SCI_SETSAVEPOINT);

@@ -290,6 +290,7 @@ private:
     bool HandleKey(QKeyEvent *event);
     void ApplyHighlighter();
     void ConvertCase(bool upper);
+    void EnsureCharIndex() const;
     int PrintPages(QPrinter &printer, const TEditorPrintSettings &settings, int fromPage, int toPage, bool draw);
 
     TSciWidget *FSci = nullptr;
@@ -308,6 +309,7 @@ private:
     int FMarkHandle[10];
     int FMarkChar[10] = {};
     bool FForcedModified = false;
+    mutable bool FCharIndex = false;
     QFont FFont = QFont(QStringLiteral("Monospace"), 10);
     QColor FForeground = Qt::black;
     QColor FBackground = Qt::white;
