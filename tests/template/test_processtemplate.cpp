@@ -195,6 +195,23 @@ TEST_F(TemplateFiles, UnwritableTemporaryFileIsAFailure)
     EXPECT_EQ(testutil::readFile(path("p.html")), "old page\n");
 }
 
+TEST_F(TemplateFiles, TemplateThatWouldBeItsOwnOutputIsRefused)
+{
+    for (const char *name : {"self.html", "self.tmp"}) {
+        problems.clear();
+        const QByteArray templ = "<!-- #var\nv=1\n-->\n[%v]\n";
+        ASSERT_TRUE(testutil::writeFile(path(name), templ));
+        EXPECT_EQ(ProcessTemplate(path(name), false, [this](const TTemplateReport &r) {
+                      if (r.kind == TTemplateReportKind::trProblem)
+                          problems << r.text;
+                  }).toStdString(),
+                  "")
+            << name;
+        EXPECT_EQ(testutil::readFile(path(name)), templ) << name;
+        EXPECT_EQ(problems.size(), 1) << name;
+    }
+}
+
 TEST_F(TemplateFiles, ExtensionIsReplacedWhateverItIs)
 {
     ASSERT_TRUE(testutil::writeFile(path("my.page.HTMP"), "<!-- #var\n-->\nx\n"));

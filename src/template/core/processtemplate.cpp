@@ -160,6 +160,12 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     const QString htmlName = changeExt(AName, QStringLiteral(".html"));
     const QString bakName = htmlName + QStringLiteral(".bak");
     const QString shortName = fileNameOnly(AName);
+    // A template named *.html or *.tmp would be overwritten by its own output.
+    if (QFileInfo(tmpName) == QFileInfo(AName) || QFileInfo(htmlName) == QFileInfo(AName)) {
+        report(TTemplateReportKind::trProblem,
+               fmt(tl("The HTML template would overwrite itself: %s"), {shortName}));
+        return QString();
+    }
 
     QByteArray bytes;
     QString error;
