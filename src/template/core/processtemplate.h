@@ -24,9 +24,12 @@ struct TTemplateReport {
     bool inTransfer;
 };
 
-// Receives what the expansion has to say. The transfer passes its status
-// window and log, the window shows problems in a message box, the command
-// line prints them; a call without a reporter stays silent.
+// Receives what the expansion has to say. In a transfer both kinds go to
+// the status window (status as its current action, a problem as its status)
+// and to the transfer log indented by 8 spaces; the expansion itself lets
+// pending events run after the status. Outside a transfer the caller
+// decides: the window shows problems in a message box, the command line
+// prints them. A call without a reporter stays silent.
 using TTemplateReporter = std::function<void(const TTemplateReport &)>;
 
 // Expands AName into the ".html" file beside it (extension replaced) and
