@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <openssl/ssl.h>
+
 TFtpClient::TFtpClient() = default;
 
 TFtpClient::~TFtpClient()
@@ -28,13 +30,39 @@ bool TFtpClient::hasFeature(const QString &name) const
     return false;
 }
 
+static QString serverKey(const TFtpClientSettings &s)
+{
+    return s.host + QLatin1Char(':') + QString::number(s.port);
+}
+
+void TFtpClient::preferTls12ForThisServer()
+{
+    if (!tls12Preferred())
+        m_tls12Servers << serverKey(m_settings);
+}
+
+bool TFtpClient::tls12Preferred() const
+{
+    return m_tls12Servers.contains(serverKey(m_settings));
+}
+
 void TFtpClient::negotiateTls()
 {
     TFtpTlsFiles files = m_settings.tlsFiles;
-    m_tls.create(files, m_settings.tlsMaxVersion);
+    int maxVersion = m_settings.tlsMaxVersion;
+    if (tls12Preferred() && (maxVersion == 0 || maxVersion > TLS1_2_VERSION))
+        maxVersion = TLS1_2_VERSION;
+    m_tls.create(files, maxVersion);
     m_control.socket().startTls(m_tls.ctx(), m_tlsPeer, nullptr, m_settings.connectTimeoutMs);
     m_certInfo = FtpPeerCertificateInfo(m_control.socket().ssl(), m_tlsPeer);
     m_control.log(TFtpLogKind::Status, QStringLiteral("TLS connection established (%1)").arg(tlsVersion()));
+}
+
+SSL_SESSION *TFtpClient::dataSession()
+{
+    if (SSL_SESSION *s = m_tls.takeSession())
+        return s;
+    return SSL_get1_session(m_control.socket().ssl());
 }
 
 void TFtpClient::readFeatures()

@@ -71,6 +71,8 @@ public:
     // The host name the certificates are checked against.
     QString tlsPeerName() const { return m_tlsPeer; }
     SSL_CTX *tlsContext() const { return m_tls.ctx(); }
+    // The session the next data connection offers (caller frees it).
+    SSL_SESSION *dataSession();
 
     // Stops a running transfer at the next block.
     void setAbortFlag(std::atomic<bool> *flag) { m_abort = flag; }
@@ -102,6 +104,11 @@ public:
     // Used by the operations.
     int transferTimeout() const;
     bool epsvRefused = false;
+    // Servers that accept each TLS 1.3 ticket once and hand out no new ones
+    // on data connections (proftpd) run out of resumable sessions after two
+    // transfers; TLS 1.2 session ids can be reused. Remembered per server.
+    void preferTls12ForThisServer();
+    bool tls12Preferred() const;
 
 private:
     friend class TFtpLogin;
@@ -115,6 +122,7 @@ private:
     QString m_greeting;
     QString m_tlsPeer;
     QStringList m_features;
+    QStringList m_tls12Servers;
     bool m_protectData = false;
     std::atomic<bool> *m_abort = nullptr;
 };

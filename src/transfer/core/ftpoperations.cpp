@@ -265,7 +265,7 @@ void TFtpDataChannel::attach()
         m_listener.close();
     }
     if (m_c.tlsActive() && m_c.dataProtected()) {
-        SSL_SESSION *session = SSL_get1_session(m_c.control().socket().ssl());
+        SSL_SESSION *session = m_c.dataSession();
         try {
             m_socket.startTls(m_c.tlsContext(), m_c.tlsPeerName(), session, m_c.settings().connectTimeoutMs);
         } catch (...) {
@@ -313,6 +313,21 @@ TFtpReply TFtpTransfer::finalReply()
     }
 }
 
+void TFtpTransfer::checkResumptionRefused(bool freshTlsSession)
+{
+    const int code = m_c.control().lastReply().code;
+    if (!freshTlsSession || (code != 425 && code != 522) || m_c.tlsVersion() != QLatin1String("TLSv1.3"))
+        return;
+    // The server wanted the data connection to resume the control session
+    // and had no TLS 1.3 ticket left for us: reconnect with TLS 1.2.
+    m_c.preferTls12ForThisServer();
+    m_c.control().log(TFtpLogKind::Error, QStringLiteral("*** TLS session not resumed on the data connection; "
+                                                         "reconnecting with TLS 1.2"));
+    m_c.control().close();
+    throw EFtpError(EFtpError::Closed, QStringLiteral("TLS session resumption refused: %1")
+                                           .arg(m_c.control().lastReply().summary()));
+}
+
 void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
 {
     TFtpControl &ctl = m_c.control();
@@ -328,8 +343,10 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
     const qint64 total = m_dir == Upload && !io.isSequential() ? io.size() - io.pos() : -1;
     qint64 done = 0;
     bool aborted = false;
+    bool freshTls = false;
     try {
         data.attach();
+        freshTls = data.socket().isTls() && !data.socket().sessionReused();
         QByteArray buf(64 * 1024, Qt::Uninitialized);
         if (m_dir == Upload) {
             for (;;) {
@@ -366,6 +383,10 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
                     progress(done, total);
                 keepAlive();
             }
+            // Some servers (pure-ftpd, vsftpd) send the transfer reply only
+            // after our side of the data connection is closed as well.
+            data.socket().finishSending(timeout);
+            data.close();
         }
     } catch (const EFtpError &e) {
         data.close();
@@ -376,6 +397,7 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
                 finalReply();
             } catch (const EFtpError &) {
             }
+            checkResumptionRefused(freshTls);
         }
         throw;
     }
@@ -389,8 +411,10 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
     }
     const TFtpReply r = finalReply();
     data.close();
-    if (r.code < 200 || r.code >= 300)
+    if (r.code < 200 || r.code >= 300) {
+        checkResumptionRefused(freshTls);
         FtpThrowReply(r);
+    }
 }
 
 // ---------------------------------------------------------------- times

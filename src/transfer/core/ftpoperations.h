@@ -67,6 +67,7 @@ public:
 private:
     void keepAlive();
     TFtpReply finalReply();
+    void checkResumptionRefused(bool freshTlsSession);
     TFtpClient &m_c;
     QString m_cmd, m_arg;
     Direction m_dir;

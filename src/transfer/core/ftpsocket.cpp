@@ -373,8 +373,25 @@ void TFtpSocket::finishSending(int timeoutMs)
         for (;;) {
             ERR_clear_error();
             const int r = SSL_shutdown(m_ssl);
-            if (r >= 0)
-                break; // close_notify is out; the peer's answer is not needed
+            if (r == 1)
+                break;
+            if (r == 0) {
+                // close_notify is out. Wait briefly for the peer's, which also
+                // takes in the session tickets the server sent meanwhile.
+                const QDeadlineTimer brief(qMin(timeoutMs, 1000));
+                for (;;) {
+                    ERR_clear_error();
+                    const int r2 = SSL_shutdown(m_ssl);
+                    if (r2 == 1)
+                        break;
+                    const int e2 = SSL_get_error(m_ssl, r2);
+                    if ((e2 == SSL_ERROR_WANT_READ || e2 == SSL_ERROR_WANT_WRITE)
+                        && pollFd(e2 == SSL_ERROR_WANT_READ ? Wait::Read : Wait::Write, remainingMs(brief)))
+                        continue;
+                    break;
+                }
+                break;
+            }
             const int err = SSL_get_error(m_ssl, r);
             if ((err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
                 && pollFd(err == SSL_ERROR_WANT_READ ? Wait::Read : Wait::Write, remainingMs(deadline)))

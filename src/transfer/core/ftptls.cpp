@@ -47,8 +47,39 @@ QString nameOneLine(const X509_NAME *name)
 
 TFtpTlsContext::~TFtpTlsContext() { reset(); }
 
+static int contextIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+int TFtpTlsContext::onNewSession(SSL *ssl, SSL_SESSION *session)
+{
+    auto *self = static_cast<TFtpTlsContext *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), contextIndex()));
+    if (!self || !SSL_SESSION_is_resumable(session))
+        return 0;
+    self->m_sessions.push_back(session);
+    while (self->m_sessions.size() > 8) {
+        SSL_SESSION_free(self->m_sessions.front());
+        self->m_sessions.pop_front();
+    }
+    return 1; // the reference is ours now
+}
+
+SSL_SESSION *TFtpTlsContext::takeSession()
+{
+    if (m_sessions.empty())
+        return nullptr;
+    SSL_SESSION *s = m_sessions.back();
+    m_sessions.pop_back();
+    return s;
+}
+
 void TFtpTlsContext::reset()
 {
+    for (SSL_SESSION *s : m_sessions)
+        SSL_SESSION_free(s);
+    m_sessions.clear();
     if (m_ctx)
         SSL_CTX_free(m_ctx);
     m_ctx = nullptr;
@@ -71,6 +102,8 @@ void TFtpTlsContext::create(const TFtpTlsFiles &files, int maxVersion)
     // reply on the control connection tells whether the data arrived whole.
     SSL_CTX_set_options(m_ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_session_cache_mode(m_ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_set_ex_data(m_ctx, contextIndex(), this);
+    SSL_CTX_sess_set_new_cb(m_ctx, &TFtpTlsContext::onNewSession);
     SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(m_ctx);
     if (!files.rootFile.isEmpty() && QFileInfo::exists(files.rootFile)) {

@@ -9,6 +9,8 @@
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
+typedef struct ssl_session_st SSL_SESSION;
+#include <deque>
 
 struct TCerticateInfo {
     int Version = 0;
@@ -41,9 +43,15 @@ public:
     SSL_CTX *ctx() const { return m_ctx; }
     bool hasClientCertificate() const { return m_clientCert; }
     void reset();
+    // A session to resume on the next data connection (caller frees it), or
+    // null. TLS 1.3 servers with stateful tickets accept each ticket once, so
+    // every ticket received on any connection is kept and used only once.
+    SSL_SESSION *takeSession();
 
 private:
+    static int onNewSession(SSL *ssl, SSL_SESSION *session);
     SSL_CTX *m_ctx = nullptr;
+    std::deque<SSL_SESSION *> m_sessions;
     bool m_clientCert = false;
     QByteArray m_pass;
 };

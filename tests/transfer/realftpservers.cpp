@@ -1,0 +1,349 @@
+#include "realftpservers.h"
+
+#include "common/testutil.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString FtpServersDir()
+{
+    const QByteArray env = qgetenv("MARKLOOM_FTP_SERVERS");
+    return env.isEmpty() ? QStringLiteral("/var/cache/markloom/ftp-servers") : QString::fromLocal8Bit(env);
+}
+
+bool FtpOnCi()
+{
+    return qgetenv("CI") == "true";
+}
+
+namespace {
+
+bool run(const QString &program, const QStringList &args, QString *why, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000)) {
+        *why = program + QStringLiteral(" not found");
+        return false;
+    }
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *why = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+// A high port that was free a moment ago.
+quint16 freePort()
+{
+    for (int i = 0; i < 50; ++i) {
+        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(40000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+bool writeText(const QString &path, const QString &text, QFile::Permissions perms = {})
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(text.toUtf8());
+    f.close();
+    if (perms)
+        f.setPermissions(perms);
+    return true;
+}
+
+QString hashPassword(const QByteArray &pw, QString *why)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QString::fromLatin1(pw)});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
+        *why = QStringLiteral("openssl passwd failed");
+        return QString();
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+const FtpTestCerts *FtpTestCerts::get(QString *why)
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static std::unique_ptr<FtpTestCerts> certs;
+    static QString failure;
+    if (certs)
+        return certs.get();
+    if (!failure.isEmpty()) {
+        *why = failure;
+        return nullptr;
+    }
+    dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/markloom-certs-XXXXXX"));
+    ::chmod(QFile::encodeName(dir->path()).constData(), 0755);
+    auto path = [&](const char *n) { return dir->filePath(QString::fromLatin1(n)); };
+    const QString ext = path("ext.cnf");
+    writeText(ext, QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                                  "extendedKeyUsage=serverAuth\n"));
+    const QString openssl = QStringLiteral("openssl");
+    if (!run(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("ca.key"), "-out", path("ca.pem"),
+                       "-days", "3", "-subj", "/CN=Markloom Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                       "-addext", "keyUsage=keyCertSign,cRLSign"}, &failure)
+        || !run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("srv.key"), "-out", path("srv.csr"),
+                          "-subj", "/CN=127.0.0.1"}, &failure)
+        || !run(openssl, {"x509", "-req", "-in", path("srv.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+                          "-CAcreateserial", "-out", path("srv.pem"), "-days", "3", "-extfile", ext}, &failure)) {
+        *why = failure;
+        return nullptr;
+    }
+    const QByteArray combined = testutil::readFile(path("srv.key")) + testutil::readFile(path("srv.pem"));
+    testutil::writeFile(path("combined.pem"), combined);
+    for (const char *n : {"srv.key", "combined.pem"})
+        QFile::setPermissions(path(n), QFile::ReadOwner | QFile::WriteOwner);
+    for (const char *n : {"srv.pem", "ca.pem"})
+        QFile::setPermissions(path(n), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    certs = std::make_unique<FtpTestCerts>();
+    certs->caFile = path("ca.pem");
+    certs->certFile = path("srv.pem");
+    certs->keyFile = path("srv.key");
+    certs->combinedFile = path("combined.pem");
+    return certs.get();
+}
+
+RealFtpServer::RealFtpServer(FtpServerKind kind, FtpServerTls tls) : m_kind(kind), m_tls(tls) {}
+
+RealFtpServer::~RealFtpServer()
+{
+    stop();
+}
+
+QString RealFtpServer::name(FtpServerKind kind)
+{
+    switch (kind) {
+    case FtpServerKind::Vsftpd: return QStringLiteral("vsftpd");
+    case FtpServerKind::Proftpd: return QStringLiteral("proftpd");
+    case FtpServerKind::PureFtpd: return QStringLiteral("pure-ftpd");
+    case FtpServerKind::Pyftpdlib: return QStringLiteral("pyftpdlib");
+    }
+    return {};
+}
+
+bool RealFtpServer::start(QString *why)
+{
+    // The servers switch to an unprivileged login: every folder above the
+    // root must be traversable by it, so stay out of per-user temp folders.
+    m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/markloom-ftp-XXXXXX"));
+    if (!m_dir->isValid()) {
+        *why = QStringLiteral("cannot create a temporary folder");
+        return false;
+    }
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+    if (!qEnvironmentVariableIsEmpty("MARKLOOM_FTP_KEEP"))
+        m_dir->setAutoRemove(false); // for reading the server's logs afterwards
+    m_root = m_dir->filePath(QStringLiteral("root"));
+    QDir().mkpath(m_root);
+    ::chmod(QFile::encodeName(m_root).constData(), 0777);
+    m_port = freePort();
+    switch (m_kind) {
+    case FtpServerKind::Vsftpd: return startVsftpd(why);
+    case FtpServerKind::Proftpd: return startProftpd(why);
+    case FtpServerKind::PureFtpd: return startPureFtpd(why);
+    case FtpServerKind::Pyftpdlib: return startPyftpdlib(why);
+    }
+    return false;
+}
+
+bool RealFtpServer::launch(const QString &program, const QStringList &args, QString *why)
+{
+    if (!QFileInfo(program).isExecutable()) {
+        *why = program + QStringLiteral(" is missing (run scripts/test-fixtures.sh)");
+        return false;
+    }
+    m_process.setProgram(program);
+    m_process.setArguments(args);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_dir->filePath(QStringLiteral("server-output.log")));
+    // Own process group, so stop() reaches the per-session children too.
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.start();
+    if (!m_process.waitForStarted(5000)) {
+        *why = program + QStringLiteral(" did not start");
+        return false;
+    }
+    return waitForGreeting(why);
+}
+
+bool RealFtpServer::waitForGreeting(QString *why)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running)
+            break;
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, m_port);
+        if (s.waitForConnected(200)) {
+            s.abort();
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    *why = name(m_kind) + QStringLiteral(" did not open its port: ")
+         + QString::fromLocal8Bit(testutil::readFile(m_dir->filePath(QStringLiteral("server-output.log"))));
+    return false;
+}
+
+void RealFtpServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    const pid_t pid = pid_t(m_process.processId());
+    if (pid > 0)
+        ::kill(-pid, SIGTERM);
+    if (!m_process.waitForFinished(3000)) {
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        m_process.waitForFinished(3000);
+    }
+    if (pid > 0)
+        ::kill(-pid, SIGKILL); // leftover session processes of the group
+}
+
+bool RealFtpServer::startVsftpd(QString *why)
+{
+    m_user = QStringLiteral("anonymous");
+    m_password = "test@example.org";
+    const QString empty = m_dir->filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    QString conf = QStringLiteral(
+        "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+        "run_as_launching_user=YES\nseccomp_sandbox=NO\nftp_username=nobody\n"
+        "anonymous_enable=YES\nno_anon_password=NO\nlocal_enable=NO\nanon_root=%2\n"
+        "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
+        "anon_world_readable_only=NO\nanon_umask=022\nallow_writeable_chroot=YES\nsecure_chroot_dir=%3\n"
+        "xferlog_enable=NO\nport_enable=YES\nconnect_from_port_20=NO\npasv_address=127.0.0.1\n")
+                       .arg(m_port).arg(m_root, empty);
+    if (m_tls != FtpServerTls::Plain) {
+        QString certWhy;
+        const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
+        if (!c) {
+            *why = certWhy;
+            return false;
+        }
+        // require_ssl_reuse stays at its default YES: that is the point.
+        conf += QStringLiteral("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                               "rsa_cert_file=%1\nrsa_private_key_file=%2\n")
+                    .arg(c->certFile, c->keyFile);
+        if (m_tls == FtpServerTls::Implicit)
+            conf += QStringLiteral("implicit_ssl=YES\n");
+    }
+    const QString confFile = m_dir->filePath(QStringLiteral("vsftpd.conf"));
+    writeText(confFile, conf);
+    return launch(FtpServersDir() + QStringLiteral("/usr/sbin/vsftpd"), {confFile}, why);
+}
+
+bool RealFtpServer::startProftpd(QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("proftpd needs root to switch to its login");
+        return false;
+    }
+    const QString hash = hashPassword(m_password, why);
+    if (hash.isEmpty())
+        return false;
+    const QString passwd = m_dir->filePath(QStringLiteral("passwd"));
+    const QString group = m_dir->filePath(QStringLiteral("group"));
+    writeText(passwd, QStringLiteral("%1:%2:65534:65534::%3:/bin/sh\n").arg(m_user, hash, m_root),
+              QFile::ReadOwner | QFile::WriteOwner);
+    writeText(group, QStringLiteral("nogroup:x:65534:\n"), QFile::ReadOwner | QFile::WriteOwner);
+    const QString d = m_dir->path();
+    QString conf = QStringLiteral(
+        "ServerType standalone\nDefaultServer on\nServerName \"markloom test\"\nPort %1\nDefaultAddress 127.0.0.1\n"
+        "SocketBindTight on\nUseIPv6 off\nUser nobody\nGroup nogroup\nModulePath %2/usr/lib/proftpd\n"
+        "PidFile %3/proftpd.pid\nScoreboardFile %3/scoreboard\nDelayTable %3/delay\nWtmpLog off\nTransferLog none\n"
+        "SystemLog %3/system.log\nAuthOrder mod_auth_file.c\nAuthUserFile %4\nAuthGroupFile %5\nRequireValidShell off\n"
+        "DefaultRoot ~\nUseReverseDNS off\nUmask 022\nAllowOverwrite on\nMaxInstances 30\n")
+                       .arg(m_port).arg(FtpServersDir(), d, passwd, group);
+    if (m_tls != FtpServerTls::Plain) {
+        QString certWhy;
+        const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
+        if (!c) {
+            *why = certWhy;
+            return false;
+        }
+        conf += QStringLiteral("LoadModule mod_tls.c\n<IfModule mod_tls.c>\nTLSEngine on\nTLSRequired on\n"
+                               "TLSProtocol TLSv1.2 TLSv1.3\nTLSRSACertificateFile %1\nTLSRSACertificateKeyFile %2\n"
+                               "TLSVerifyClient off\nTLSLog %3/tls.log\n%4</IfModule>\n")
+                    .arg(c->certFile, c->keyFile, d,
+                         m_tls == FtpServerTls::Implicit ? QStringLiteral("TLSOptions UseImplicitSSL\n") : QString());
+    }
+    const QString confFile = m_dir->filePath(QStringLiteral("proftpd.conf"));
+    writeText(confFile, conf);
+    return launch(FtpServersDir() + QStringLiteral("/usr/sbin/proftpd"), {QStringLiteral("-n"), QStringLiteral("-c"), confFile}, why);
+}
+
+bool RealFtpServer::startPureFtpd(QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("pure-ftpd needs root for its virtual users");
+        return false;
+    }
+    const QString hash = hashPassword(m_password, why);
+    if (hash.isEmpty())
+        return false;
+    const QString pwFile = m_dir->filePath(QStringLiteral("pureftpd.passwd"));
+    const QString pdb = m_dir->filePath(QStringLiteral("pureftpd.pdb"));
+    writeText(pwFile, QStringLiteral("%1:%2:65534:65534::%3/./::::::::::::\n").arg(m_user, hash, m_root));
+    if (!run(FtpServersDir() + QStringLiteral("/usr/bin/pure-pw"), {QStringLiteral("mkdb"), pdb, QStringLiteral("-f"), pwFile}, why))
+        return false;
+    QStringList args = {QStringLiteral("-S"), QStringLiteral("127.0.0.1,%1").arg(m_port), QStringLiteral("-l"),
+                        QStringLiteral("puredb:") + pdb, QStringLiteral("-E"), QStringLiteral("-A"), QStringLiteral("-H"),
+                        QStringLiteral("-p"), QStringLiteral("40000:60000")};
+    if (m_tls != FtpServerTls::Plain) {
+        QString certWhy;
+        const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
+        if (!c) {
+            *why = certWhy;
+            return false;
+        }
+        args << QStringLiteral("-Y") << QStringLiteral("2") << QStringLiteral("-2") << c->combinedFile;
+    }
+    return launch(FtpServersDir() + QStringLiteral("/usr/sbin/pure-ftpd"), args, why);
+}
+
+bool RealFtpServer::startPyftpdlib(QString *why)
+{
+    QStringList args = {testutil::fixturePath(QStringLiteral("ftp/pyftpd_server.py")), QString::number(m_port), m_root,
+                        m_user, QString::fromLatin1(m_password)};
+    if (m_tls != FtpServerTls::Plain) {
+        QString certWhy;
+        const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
+        if (!c) {
+            *why = certWhy;
+            return false;
+        }
+        args << c->certFile << c->keyFile;
+    }
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib, OpenSSL")});
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0) {
+        *why = QStringLiteral("python3-pyftpdlib or python3-openssl is not installed");
+        return false;
+    }
+    return launch(QStringLiteral("/usr/bin/python3"), args, why);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Real FTP servers started by the tests on 127.0.0.1: vsftpd, proftpd and
+// pure-ftpd unpacked by scripts/test-fixtures.sh, and pyftpdlib. Each runs in
+// its own process group and is stopped with it.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+enum class FtpServerKind { Vsftpd, Proftpd, PureFtpd, Pyftpdlib };
+enum class FtpServerTls { Plain, Explicit, Implicit };
+
+// A CA and a server certificate for 127.0.0.1/localhost, made once per run.
+struct FtpTestCerts {
+    QString caFile, certFile, keyFile, combinedFile; // combined: key + certificate
+    static const FtpTestCerts *get(QString *why);
+};
+
+class RealFtpServer {
+public:
+    RealFtpServer(FtpServerKind kind, FtpServerTls tls);
+    ~RealFtpServer();
+    // False with a reason when the server cannot run here.
+    bool start(QString *why);
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QString user() const { return m_user; }
+    QByteArray password() const { return m_password; }
+    // The folder the login lands in, on disk.
+    QString rootDir() const { return m_root; }
+    static QString name(FtpServerKind kind);
+
+private:
+    bool startVsftpd(QString *why);
+    bool startProftpd(QString *why);
+    bool startPureFtpd(QString *why);
+    bool startPyftpdlib(QString *why);
+    bool launch(const QString &program, const QStringList &args, QString *why);
+    bool waitForGreeting(QString *why);
+
+    FtpServerKind m_kind;
+    FtpServerTls m_tls;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    quint16 m_port = 0;
+    QString m_user = QStringLiteral("test");
+    QByteArray m_password = "secret";
+    QProcess m_process;
+};
+
+// Folder of the unpacked Debian server packages.
+QString FtpServersDir();
+// Missing servers fail on CI (CI=true) and skip elsewhere.
+bool FtpOnCi();

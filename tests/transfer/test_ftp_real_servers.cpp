@@ -1,0 +1,175 @@
+// TExtFtp against real FTP servers started on 127.0.0.1: the whole round of a
+// publishing run (login, ForceDir, upload, listing, time stamps, rename,
+// delete, remove folders) in passive and active mode, plain and with TLS.
+#include <gtest/gtest.h>
+
+#include "realftpservers.h"
+#include "transfer/core/extftp.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <openssl/ssl.h>
+
+#include "common/testutil.h"
+
+namespace {
+
+struct ServerCase {
+    FtpServerKind kind;
+    FtpServerTls tls;
+    bool passive;
+    int tlsMax; // 0: newest
+};
+
+std::string caseName(const ::testing::TestParamInfo<ServerCase> &info)
+{
+    const ServerCase &c = info.param;
+    std::string n = RealFtpServer::name(c.kind).toStdString();
+    n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+    n += c.tls == FtpServerTls::Plain ? "_plain" : c.tls == FtpServerTls::Explicit ? "_explicit" : "_implicit";
+    n += c.passive ? "_passive" : "_active";
+    if (c.tlsMax == TLS1_2_VERSION)
+        n += "_tls12";
+    return n;
+}
+
+#define REQUIRE_SERVER(server)                                                                  \
+    do {                                                                                        \
+        QString why_;                                                                           \
+        if (!(server).start(&why_)) {                                                           \
+            if (FtpOnCi())                                                                      \
+                FAIL() << "FTP test server not available on CI: " << why_.toStdString();        \
+            GTEST_SKIP() << why_.toStdString();                                                 \
+        }                                                                                       \
+    } while (0)
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+void configure(TExtFtp &ftp, const RealFtpServer &srv, const ServerCase &c)
+{
+    ftp.settings().host = QStringLiteral("127.0.0.1");
+    ftp.settings().port = srv.port();
+    ftp.settings().user = srv.user();
+    ftp.settings().password = srv.password();
+    ftp.settings().passive = c.passive;
+    ftp.settings().connectTimeoutMs = 5000;
+    ftp.settings().readTimeoutMs = 5000;
+    ftp.settings().tlsMaxVersion = c.tlsMax;
+    ftp.SetSecureTransfer(c.tls == FtpServerTls::Plain ? 0 : c.tls == FtpServerTls::Explicit ? 2 : 3);
+}
+
+} // namespace
+
+class FtpRealServer : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(FtpRealServer, PublishingRound)
+{
+    const ServerCase c = GetParam();
+    QString why;
+    const FtpTestCerts *certs = FtpTestCerts::get(&why);
+    ASSERT_TRUE(certs) << why.toStdString();
+    RealFtpServer srv(c.kind, c.tls);
+    REQUIRE_SERVER(srv);
+
+    // The test CA is this client's "root certificate file".
+    const QFileInfo ca(certs->caFile);
+    TExtFtp ftp(ca.absolutePath() + QLatin1Char('/'), ca.fileName(), QStringLiteral("none.crt"),
+                QStringLiteral("none.key"), QByteArray());
+    configure(ftp, srv, c);
+    QStringList log;
+    ftp.OnLog = [&](TFtpLogKind, const QString &t) { log << t; };
+    ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    if (c.tls != FtpServerTls::Plain) {
+        EXPECT_TRUE(ftp.tlsActive());
+        EXPECT_TRUE(ftp.dataProtected());
+        EXPECT_EQ(ftp.Fingerprint().size(), 95); // SHA-256 as XX:XX:...
+        EXPECT_EQ(ftp.tlsVersion(), c.tlsMax == TLS1_2_VERSION ? QStringLiteral("TLSv1.2") : QStringLiteral("TLSv1.3"));
+    }
+
+    const QString base = QStringLiteral("t%1").arg(QRandomGenerator::global()->bounded(100000));
+    const QString start = ftp.CurrentDir();
+    ASSERT_TRUE(ftp.ForceDir(base + QStringLiteral("/sub/deep"))) << ftp.IndyError().toStdString();
+    EXPECT_EQ(ftp.DCount, 3);
+    EXPECT_TRUE(ftp.CurrentDir().endsWith(base + QStringLiteral("/sub/deep"))) << ftp.CurrentDir().toStdString();
+
+    QTemporaryDir local;
+    const QByteArray big = pattern(1536 * 1024 + 77, int(c.kind));
+    const QByteArray small = "<html><body>Hello</body></html>\n";
+    testutil::writeFile(local.filePath(QStringLiteral("big.bin")), big);
+    testutil::writeFile(local.filePath(QStringLiteral("a.html")), small);
+    ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin")), 0)
+        << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("a.html")), QStringLiteral("a.html")), 0) << ftp.IndyError().toStdString();
+    // The bytes that arrived on the server's disk.
+    const QString onDisk = srv.rootDir() + QLatin1Char('/') + base + QStringLiteral("/sub/deep/");
+    EXPECT_TRUE(testutil::readFile(onDisk + QStringLiteral("big.bin")) == big) << "uploaded bytes differ";
+    EXPECT_EQ(testutil::readFile(onDisk + QStringLiteral("a.html")), small);
+
+    ftp.InvalidateListing();
+    ASSERT_TRUE(ftp.GetFileList()) << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ftp.GetSize(ftp.FileList(), QStringLiteral("big.bin")), big.size());
+    EXPECT_EQ(ftp.GetSize(ftp.FileList(), QStringLiteral("a.html")), small.size());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime listed = ftp.GetTimeStamp(QStringLiteral("big.bin"), true);
+    EXPECT_LT(qAbs(listed.secsTo(now)), 3600 * 24 + 120) << listed.toString(Qt::ISODate).toStdString();
+
+    const QDateTime t(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    ASSERT_TRUE(ftp.SetTimeStamp(QStringLiteral("a.html"), t, true)) << ftp.IndyError().toStdString();
+    ftp.InvalidateListing();
+    ASSERT_TRUE(ftp.GetFileList());
+    EXPECT_EQ(ftp.GetTimeStamp(QStringLiteral("a.html"), true), t);
+    EXPECT_EQ(ftp.CheckTimeStamp(QStringLiteral("a.html"), t.addSecs(2), 2, true), 2);
+    EXPECT_EQ(QFileInfo(onDisk + QStringLiteral("a.html")).lastModified().toUTC(), t);
+
+    QBuffer back;
+    back.open(QIODevice::ReadWrite);
+    ASSERT_EQ(ftp.Fill(QStringLiteral("big.bin"), back), 0) << ftp.IndyError().toStdString();
+    EXPECT_TRUE(back.data() == big) << "downloaded bytes differ";
+
+    ASSERT_TRUE(ftp.RenameFile(QStringLiteral("a.html"), QStringLiteral("b.html"), true)) << ftp.IndyError().toStdString();
+    EXPECT_TRUE(ftp.FtpFileExists(QStringLiteral("b.html")));
+    EXPECT_FALSE(ftp.FtpFileExists(QStringLiteral("a.html")));
+    EXPECT_TRUE(ftp.DeleteFile(QStringLiteral("b.html"), true));
+    EXPECT_EQ(ftp.DeleteExistingFile(QStringLiteral("big.bin")), 1);
+    EXPECT_EQ(ftp.DeleteExistingFile(QStringLiteral("big.bin")), 0);
+
+    ASSERT_TRUE(ftp.ForceDirUp());
+    EXPECT_EQ(ftp.CurrentDir(), start);
+    int removed = 0;
+    EXPECT_TRUE(ftp.DeleteEmptyDirs(base, true, removed));
+    EXPECT_EQ(removed, 3);
+    EXPECT_FALSE(ftp.FtpDirExists(base));
+    EXPECT_FALSE(QFileInfo::exists(srv.rootDir() + QLatin1Char('/') + base));
+    ftp.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpRealServer, ::testing::Values(
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Plain, true, 0},
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Plain, false, 0},
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Explicit, true, 0},
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Explicit, false, 0},
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Explicit, true, TLS1_2_VERSION},
+    ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Implicit, true, 0},
+    ServerCase{FtpServerKind::Proftpd, FtpServerTls::Explicit, true, 0},
+    ServerCase{FtpServerKind::Proftpd, FtpServerTls::Explicit, false, 0},
+    ServerCase{FtpServerKind::Proftpd, FtpServerTls::Explicit, true, TLS1_2_VERSION},
+    ServerCase{FtpServerKind::PureFtpd, FtpServerTls::Explicit, true, 0},
+    ServerCase{FtpServerKind::PureFtpd, FtpServerTls::Explicit, false, 0},
+    ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Plain, true, 0},
+    ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Plain, false, 0},
+    ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, true, 0},
+    ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, false, 0}),
+    caseName);
