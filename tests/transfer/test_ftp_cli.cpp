@@ -1,0 +1,88 @@
+// markloom-cli ftp against a real server: exit codes, the password from the
+// environment only, certificate data on the way.
+#include <gtest/gtest.h>
+
+#include "realftpservers.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "common/testutil.h"
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+CliRun runCli(const QStringList &args, const QByteArray &password)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromLatin1(password));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), QStringList{QStringLiteral("ftp")} + args);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(FtpCli, UploadListTouchAndFailures)
+{
+    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
+        if (FtpOnCi())
+            FAIL() << "markloom-cli not built";
+        GTEST_SKIP() << "markloom-cli not built";
+    }
+    QString why;
+    const FtpTestCerts *certs = FtpTestCerts::get(&why);
+    ASSERT_TRUE(certs) << why.toStdString();
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Explicit);
+    if (!srv.start(&why)) {
+        if (FtpOnCi())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QStringList common = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                QString::number(srv.port()), QStringLiteral("--user"), srv.user(),
+                                QStringLiteral("--tls"), QStringLiteral("required"), QStringLiteral("--ca"), certs->caFile};
+    CliRun r = runCli(common + QStringList{QStringLiteral("test")}, srv.password());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TLS: TLSv1.3"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("fingerprint \\(SHA-256\\): ([0-9A-F]{2}:){31}[0-9A-F]{2}"))));
+
+    QTemporaryDir tmp;
+    testutil::writeFile(tmp.filePath(QStringLiteral("page.html")), "<p>hi</p>");
+    r = runCli(common + QStringList{QStringLiteral("put"), tmp.filePath(QStringLiteral("page.html")), QStringLiteral("site/page.html")},
+               srv.password());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(testutil::readFile(srv.rootDir() + QStringLiteral("/site/page.html")), QByteArray("<p>hi</p>"));
+    r = runCli(common + QStringList{QStringLiteral("touch"), QStringLiteral("site/page.html"), QStringLiteral("2020-01-02T03:04:05")},
+               srv.password());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = runCli(common + QStringList{QStringLiteral("ls"), QStringLiteral("site")}, srv.password());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("f +9  2020-01-02 03:04:05  page.html")))) << r.out.toStdString();
+
+    // Failures exit non-zero with the server's reply.
+    r = runCli(common + QStringList{QStringLiteral("ls")}, "wrong");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("530"))) << r.err.toStdString();
+    r = runCli(common + QStringList{QStringLiteral("rm"), QStringLiteral("nothing.txt")}, srv.password());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("550"))) << r.err.toStdString();
+    // Without the test CA the certificate is refused.
+    QStringList noCa = common.mid(0, common.size() - 2);
+    r = runCli(noCa + QStringList{QStringLiteral("test")}, srv.password());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("certificate not accepted"))) << r.err.toStdString();
+    // No password on the command line.
+    r = runCli(common + QStringList{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("test")}, srv.password());
+    EXPECT_EQ(r.code, 2);
+}
