@@ -3,8 +3,8 @@
 # every catalogue po/<lang>/<domain>.po (new languages: mkdir po/<lang>).
 #
 #   default    tl("...") and TL_NOOP("...") in src/, plus tld("default", "...")
-#   dialogs    tld("dialogs", "...")
-#   units      tld("units", "...")
+#   dialogs    tld("dialogs", "...") and TLD_NOOP("dialogs", "...")
+#   units      tld("units", "...") and TLD_NOOP("units", "...")
 #   languages  the language names of po/languages.txt (commented ones too)
 #   qt,network Qt's own texts: po/qt.pot and po/network.pot are kept by hand
 #              (their msgids must match Qt's source texts exactly)
@@ -23,7 +23,7 @@ trap 'rm -rf "$tmp"' EXIT INT TERM
 cd "$root"
 find src \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort > "$tmp/files"
 xgettext --language=C++ --from-code=UTF-8 --force-po \
-    --keyword --keyword=tl --keyword=tld:1c,2 --keyword=TL_NOOP \
+    --keyword --keyword=tl --keyword=tld:1c,2 --keyword=TL_NOOP --keyword=TLD_NOOP:1c,2 \
     --add-comments=TRANSLATORS: \
     --package-name=Markloom --msgid-bugs-address="Markloom developers" \
     --files-from="$tmp/files" --output="$tmp/all.pot"
@@ -59,9 +59,12 @@ for dir in "$po"/*/; do
         domain=$(basename "$pot" .pot)
         target="$dir$domain.po"
         if [ -f "$target" ]; then
-            msgmerge --quiet --update --backup=none "$target" "$pot"
+            # Into a temporary file first: an interrupted run leaves the old catalogue.
+            msgmerge --quiet --force-po --output-file="$tmp/merged.po" "$target" "$pot"
+            mv "$tmp/merged.po" "$target"
         else
-            msginit --no-translator --locale="$lang" --input="$pot" --output-file="$target"
+            msginit --no-translator --locale="$lang" --input="$pot" --output-file="$tmp/new.po"
+            mv "$tmp/new.po" "$target"
         fi
     done
 done

@@ -9,7 +9,7 @@
 //   "units"     texts of the shared utility code
 //   "qt"        Qt's own texts (standard buttons, edit context menus, ...)
 //   "network"   Qt's network error texts
-// xgettext extracts the calls (keywords tl, tld:1c,2 and TL_NOOP; see
+// xgettext extracts the calls (keywords tl, tld:1c,2, TL_NOOP, TLD_NOOP:1c,2; see
 // scripts/update-po.sh). Untranslated texts come back as written.
 //
 // Catalogues are looked for, per language code and domain, as the file
@@ -41,8 +41,10 @@ QString tld(const char *domain, const char *text);
 // The same for texts held at run time (e.g. names read from a file).
 QString tl(const QString &text);
 QString tld(const char *domain, const QString &text);
-// Marks a literal for extraction without translating it where it stands.
+// Marks a literal for extraction without translating it where it stands
+// (translate it later with tl / tld of the same domain).
 #define TL_NOOP(text) text
+#define TLD_NOOP(domain, text) text
 
 // ---- Language in use ------------------------------------------------------
 
