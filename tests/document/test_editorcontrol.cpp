@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +312,61 @@ TEST(EditorControl, LongSingleLineOpens)
     EXPECT_EQ(e.LineLength(0), 50 * 1000 * 1000 + 3);
     e.SetCaretXY({50 * 1000 * 1000 + 2, 1});
     EXPECT_EQ(e.CaretXY().Char, 50 * 1000 * 1000 + 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorControl, PrintsPagesWithHeaderAndCountsThem)
+{
+    QTemporaryDir dir;
+    TEditorControl e;
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    e.SetText(text);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    TEditorPrintSettings s;
+    s.HeaderLeft = QStringLiteral("doc.html");
+    s.HeaderRight = QStringLiteral("$PAGENUM$/$PAGECOUNT$");
+    const int pages = e.PrintPageCount(printer, s);
+    EXPECT_GE(pages, 3);
+    ASSERT_TRUE(e.Print(printer, s, 2, 3));
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("out.pdf"))).size(), 500);
+}
+
+TEST(EditorControl, PaintHookReportsTheLinesOnScreen)
+{
+    TEditorControl e;
+    e.SetText(QString(QStringLiteral("x\r\n")).repeated(500));
+    e.resize(400, 300);
+    QSignalSpy spy(&e, &TEditorControl::Painted);
+    e.show();
+    ASSERT_TRUE(spy.wait(3000) || !spy.isEmpty());
+    const int first = spy.last().at(0).toInt(), last = spy.last().at(1).toInt();
+    EXPECT_EQ(first, 1);
+    EXPECT_GT(last, 5);
+    EXPECT_LT(last, 100);
+}
+
+TEST(EditorControl, ColumnModeSelectsRectangles)
+{
+    TEditorControl e;
+    e.SetText(QStringLiteral("abcd\r\nefgh\r\nijkl"));
+    e.resize(400, 200);
+    e.show(); // rectangles are measured in pixels: the view must be laid out
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.SetCaretXY({2, 1});
+    e.SetSelectionMode(smColumn);
+    e.ExecuteCommand(ecSelDown);
+    e.ExecuteCommand(ecSelRight);
+    e.ExecuteCommand(ecSelRight);
+    EXPECT_EQ(e.SelText(), QStringLiteral("bc\r\nfg"));
+    e.ExecuteCommand(ecNormalSelect);
+    EXPECT_EQ(e.SelectionMode(), smNormal);
 }
 
 } // namespace

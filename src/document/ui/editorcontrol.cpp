@@ -397,6 +397,8 @@ TBufferCoord TEditorControl::CaretXY() const
 void TEditorControl::SetCaretXY(const TBufferCoord &pos)
 {
     FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(pos)));
+    // Up and down keep this column from now on.
+    FSci->SendScintilla(SB::SCI_CHOOSECARETX);
 }
 
 TBufferCoord TEditorControl::BlockBegin() const
@@ -430,6 +432,7 @@ void TEditorControl::SetBlockEnd(const TBufferCoord &pos)
 void TEditorControl::SetSelection(const TBufferCoord &begin, const TBufferCoord &end)
 {
     FSci->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(PosOf(begin)), static_cast<long>(PosOf(end)));
+    FSci->SendScintilla(SB::SCI_CHOOSECARETX);
 }
 
 bool TEditorControl::SelAvail() const
@@ -465,8 +468,16 @@ QString TEditorControl::SelText() const
     QString s;
     if (FSci->SendScintilla(SB::SCI_GETSELECTIONMODE) == SB::SC_SEL_STREAM || FSci->SendScintilla(SB::SCI_GETSELECTIONS) <= 1)
         s = QString::fromUtf8(FSci->rangePointer(b, e - b), e - b);
-    else
-        s = FSci->selectedText();
+    else {
+        // A rectangle: its lines, each with a break, from Scintilla.
+        const long len = FSci->SendScintilla(SB::SCI_GETSELTEXT, 0UL, static_cast<void *>(nullptr));
+        QByteArray buf(len + 1, '\0');
+        FSci->SendScintilla(SB::SCI_GETSELTEXT, 0UL, static_cast<void *>(buf.data()));
+        buf.truncate(qstrnlen(buf.constData(), buf.size()));
+        s = QString::fromUtf8(buf);
+        if (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r')))
+            s.chop(s.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    }
     s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return s;
@@ -480,6 +491,7 @@ void TEditorControl::SetSelText(const QString &text)
     FSci->SendScintilla(SB::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), static_cast<long>(end));
     FSci->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(b.size()), b.constData());
     FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(start + b.size()));
+    FSci->SendScintilla(SB::SCI_CHOOSECARETX);
 }
 
 TSelectionMode TEditorControl::SelectionMode() const
