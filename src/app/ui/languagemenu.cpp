@@ -51,7 +51,7 @@ void TLanguageMenu::RemoveEntries()
 void TLanguageMenu::Rebuild()
 {
     RemoveEntries();
-    if (!FMenu)
+    if (!FMenu || !FList)
         return;
     if (FMenuSizeBefore > 0)
         FSeparator = FMenu->addSeparator();

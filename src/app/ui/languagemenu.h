@@ -21,7 +21,7 @@
 #include <functional>
 
 class QActionGroup;
-class TLanguageList;
+#include "app/core/languagelist.h"
 
 using TLanguageMenuEvent = std::function<void(QObject *sender, const QString &code)>;
 
@@ -47,7 +47,7 @@ private:
     void Rebuild();
     void Check(int index);
 
-    TLanguageList *FList;
+    QPointer<TLanguageList> FList;
     QPointer<QMenu> FMenu;
     int FMenuSizeBefore = 0;
     QActionGroup *FGroup = nullptr;
