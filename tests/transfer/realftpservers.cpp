@@ -140,6 +140,8 @@ QString RealFtpServer::name(FtpServerKind kind)
     case FtpServerKind::Proftpd: return QStringLiteral("proftpd");
     case FtpServerKind::PureFtpd: return QStringLiteral("pure-ftpd");
     case FtpServerKind::Pyftpdlib: return QStringLiteral("pyftpdlib");
+    case FtpServerKind::FtpProxy: return QStringLiteral("ftp-proxy");
+    case FtpServerKind::ProftpdProxy: return QStringLiteral("proftpd-mod-proxy");
     }
     return {};
 }
@@ -165,6 +167,8 @@ bool RealFtpServer::start(QString *why)
     case FtpServerKind::Proftpd: return startProftpd(why);
     case FtpServerKind::PureFtpd: return startPureFtpd(why);
     case FtpServerKind::Pyftpdlib: return startPyftpdlib(why);
+    case FtpServerKind::FtpProxy: return startFtpProxy(why);
+    case FtpServerKind::ProftpdProxy: return startProftpdProxy(why);
     }
     return false;
 }
@@ -346,4 +350,69 @@ bool RealFtpServer::startPyftpdlib(QString *why)
         return false;
     }
     return launch(QStringLiteral("/usr/bin/python3"), args, why);
+}
+
+bool RealFtpServer::startFtpProxy(QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("ftp-proxy needs root for its chroot");
+        return false;
+    }
+    // ftp-proxy chroots into ServerRoot and then reads its copy of the
+    // configuration and the user database from there.
+    const QString d = m_dir->path();
+    const QString run = d + QStringLiteral("/run");
+    QDir().mkpath(run + d);
+    QDir().mkpath(run + QStringLiteral("/etc"));
+    ::chmod(QFile::encodeName(run + d).constData(), 0777);
+    QString passwd, group;
+    for (const QByteArray &l : testutil::readFile(QStringLiteral("/etc/passwd")).split('\n'))
+        if (l.startsWith("nobody:"))
+            passwd = QString::fromLatin1(l) + QLatin1Char('\n');
+    for (const QByteArray &l : testutil::readFile(QStringLiteral("/etc/group")).split('\n'))
+        if (l.startsWith("nogroup:"))
+            group = QString::fromLatin1(l) + QLatin1Char('\n');
+    writeText(run + QStringLiteral("/etc/passwd"), passwd);
+    writeText(run + QStringLiteral("/etc/group"), group);
+    const QString conf = QStringLiteral("[-Global-]\nListen 127.0.0.1\nPort %1\nAllowMagicUser yes\nUser nobody\n"
+                                        "Group nogroup\nPidFile %2/ftp-proxy.pid\nServerRoot %3\n"
+                                        "DestinationTransferMode client\n")
+                             .arg(m_port).arg(d, run);
+    const QString confFile = d + QStringLiteral("/ftp-proxy.conf");
+    writeText(confFile, conf);
+    return launch(FtpServersDir() + QStringLiteral("/usr/sbin/ftp-proxy"),
+                  {QStringLiteral("-d"), QStringLiteral("-n"), QStringLiteral("-f"), confFile}, why);
+}
+
+bool RealFtpServer::startProftpdProxy(QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("proftpd needs root");
+        return false;
+    }
+    QString certWhy;
+    const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
+    if (!c) {
+        *why = certWhy;
+        return false;
+    }
+    const QString d = m_dir->path();
+    QDir().mkpath(d + QStringLiteral("/tables"));
+    ::chmod(QFile::encodeName(d + QStringLiteral("/tables")).constData(), 0777);
+    const QString conf = QStringLiteral(
+        "ServerType standalone\nDefaultServer on\nServerName \"markloom proxy\"\nPort %1\nDefaultAddress 127.0.0.1\n"
+        "SocketBindTight on\nUseIPv6 off\nUser nobody\nGroup nogroup\nModulePath %2/usr/lib/proftpd\n"
+        "PidFile %3/proftpd.pid\nScoreboardFile %3/scoreboard\nDelayTable %3/delay\nWtmpLog off\nTransferLog none\n"
+        "SystemLog %3/system.log\nUseReverseDNS off\nMaxInstances 30\n"
+        "LoadModule mod_tls.c\nLoadModule mod_proxy.c\n"
+        "<IfModule mod_tls.c>\nTLSEngine on\nTLSRequired on\nTLSProtocol TLSv1.2 TLSv1.3\n"
+        "TLSRSACertificateFile %4\nTLSRSACertificateKeyFile %5\nTLSVerifyClient off\nTLSLog %3/tls.log\n</IfModule>\n"
+        "<IfModule mod_proxy.c>\nProxyEngine on\nProxyRole forward\nProxyForwardMethod user@host\n"
+        "ProxyTables %3/tables\nProxyLog %3/proxy.log\nProxyTLSEngine on\nProxyTLSCACertificateFile %6\n"
+        "ProxyTLSVerifyServer on\nProxyDataTransferPolicy client\n</IfModule>\n"
+        "<Class local>\nFrom 127.0.0.1\nProxyForwardEnabled on\n</Class>\n")
+                             .arg(m_port).arg(FtpServersDir(), d, c->certFile, c->keyFile, c->caFile);
+    const QString confFile = d + QStringLiteral("/proxy.conf");
+    writeText(confFile, conf);
+    return launch(FtpServersDir() + QStringLiteral("/usr/sbin/proftpd"), {QStringLiteral("-n"), QStringLiteral("-c"), confFile}, why);
 }

@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-enum class FtpServerKind { Vsftpd, Proftpd, PureFtpd, Pyftpdlib };
+enum class FtpServerKind {
+    Vsftpd, Proftpd, PureFtpd, Pyftpdlib,
+    FtpProxy,     // Debian ftp-proxy: "USER user@host:port", plain FTP only
+    ProftpdProxy, // proftpd mod_proxy as forward proxy, TLS on both sides
+};
 enum class FtpServerTls { Plain, Explicit, Implicit };
 
 // A CA and a server certificate for 127.0.0.1/localhost, made once per run.
@@ -36,6 +40,8 @@ private:
     bool startProftpd(QString *why);
     bool startPureFtpd(QString *why);
     bool startPyftpdlib(QString *why);
+    bool startFtpProxy(QString *why);
+    bool startProftpdProxy(QString *why);
     bool launch(const QString &program, const QStringList &args, QString *why);
     bool waitForGreeting(QString *why);
 

@@ -173,3 +173,63 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpRealServer, ::testing::Values(
     ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, true, 0},
     ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, false, 0}),
     caseName);
+
+struct ProxyCase {
+    FtpServerKind proxy;
+    FtpServerKind target;
+    FtpServerTls tls;
+};
+
+class FtpRealProxy : public ::testing::TestWithParam<ProxyCase> {};
+
+// "USER user@hostname" through a real proxy: the proxy refuses or hides
+// FEAT, EPSV, MLSD and AUTH, so the client falls back to PASV, LIST, MDTM.
+TEST_P(FtpRealProxy, UserAtHostRound)
+{
+    const ProxyCase c = GetParam();
+    QString why;
+    const FtpTestCerts *certs = FtpTestCerts::get(&why);
+    ASSERT_TRUE(certs) << why.toStdString();
+    RealFtpServer target(c.target, c.tls);
+    REQUIRE_SERVER(target);
+    RealFtpServer proxy(c.proxy, c.tls);
+    REQUIRE_SERVER(proxy);
+
+    const QFileInfo ca(certs->caFile);
+    TExtFtp ftp(ca.absolutePath() + QLatin1Char('/'), ca.fileName(), QString(), QString(), QByteArray());
+    configure(ftp, target, ServerCase{c.target, c.tls, true, 0});
+    ftp.UseExts = true; // EPSV first: ftp-proxy refuses it
+    ftp.settings().proxy = TFtpProxyParams{QStringLiteral("127.0.0.1"), QString(), QByteArray(), proxy.port(), fpcmUserSite};
+    QStringList log;
+    ftp.OnLog = [&](TFtpLogKind, const QString &t) { log << t; };
+    ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("USER xxxxxx")));
+
+    ASSERT_TRUE(ftp.ForceDir(QStringLiteral("via/proxy"))) << ftp.IndyError().toStdString();
+    QTemporaryDir local;
+    const QByteArray data = pattern(200 * 1024 + 3, 7);
+    testutil::writeFile(local.filePath(QStringLiteral("p.bin")), data);
+    ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("p.bin")), QStringLiteral("p.bin")), 0)
+        << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(testutil::readFile(target.rootDir() + QStringLiteral("/via/proxy/p.bin")) == data);
+    ftp.InvalidateListing();
+    ASSERT_TRUE(ftp.GetFileList()) << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ftp.GetSize(ftp.FileList(), QStringLiteral("p.bin")), data.size());
+    const QDateTime t(QDate(2022, 8, 9), QTime(10, 11, 12), Qt::UTC);
+    ASSERT_TRUE(ftp.SetTimeStamp(QStringLiteral("p.bin"), t, true)) << ftp.IndyError().toStdString();
+    ftp.InvalidateListing();
+    ASSERT_TRUE(ftp.GetFileList());
+    EXPECT_EQ(ftp.GetTimeStamp(QStringLiteral("p.bin"), true), t);
+    EXPECT_TRUE(ftp.DeleteFile(QStringLiteral("p.bin"), true));
+    ASSERT_TRUE(ftp.ForceDirUp());
+    EXPECT_TRUE(ftp.DeleteDir(QStringLiteral("via/proxy")));
+    EXPECT_TRUE(ftp.DeleteDir(QStringLiteral("via")));
+    ftp.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, FtpRealProxy, ::testing::Values(
+    ProxyCase{FtpServerKind::FtpProxy, FtpServerKind::Vsftpd, FtpServerTls::Plain},
+    ProxyCase{FtpServerKind::ProftpdProxy, FtpServerKind::Proftpd, FtpServerTls::Explicit}),
+    [](const ::testing::TestParamInfo<ProxyCase> &info) {
+        return info.param.proxy == FtpServerKind::FtpProxy ? std::string("ftpproxy_vsftpd") : std::string("modproxy_proftpd_tls");
+    });
