@@ -23,6 +23,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_tmp.isValid());
+        // Start-up moves the current folder; keep it inside this test's folder.
+        QDir::setCurrent(m_tmp.path());
         m_config = m_tmp.filePath("config");
         m_docs = m_tmp.filePath("home/Documents");
         QDir().mkpath(m_config);
@@ -105,7 +107,7 @@ TEST_F(StartupTest, IniOptionAndFilesFromTheCommandLine)
     THauptForm w({"tessel", "-i:" + other, "a.html", "-unknown", "-ini", "b.css"});
     EXPECT_EQ(w.Paths.IniName, other + ".ini");
     EXPECT_EQ(w.Paths.LogName, other + ".log");
-    EXPECT_EQ(w.ComLineFiles, "a.html,b.css");
+    EXPECT_EQ(w.ComLineFiles, QDir::current().absoluteFilePath("a.html") + "," + QDir::current().absoluteFilePath("b.css"));
 
     THauptForm rel({"tessel", "-ini:other"});
     EXPECT_EQ(rel.Paths.IniName, m_config + "/Kestrel-Works/other.ini");

@@ -143,7 +143,11 @@ void THauptForm::ReadCommandLine(const QStringList &arguments)
     const TCommandLine cl(arguments.mid(1));
     for (const QString &v : cl.Values(QStringLiteral("ini")))
         Paths.IniName = paths::ResolveIniOption(v, Paths.AppPath);
-    ComLineFiles = cl.Files().join(QLatin1Char(','));
+    // Made absolute now: the current folder becomes the project's later.
+    QStringList files;
+    for (const QString &f : cl.Files())
+        files << QFileInfo(f).absoluteFilePath();
+    ComLineFiles = files.join(QLatin1Char(','));
 }
 
 TProgramSettings &THauptForm::Settings() { return d->settings; }
@@ -332,6 +336,8 @@ bool THauptForm::Init()
     }
     Paths.ProjFilePath = Paths.StdPath + QStringLiteral("Tessel-Projects");
     Paths.HtmPath = Paths.StdPath;
+    // Relative names (safety copies of new texts) land in the current folder.
+    QDir::setCurrent(Paths.HtmPath);
     ShowFolder(Paths.HtmPath);
 
     // Until projects reopen their documents, start-up opens one new page

@@ -1,0 +1,187 @@
+// The document manager driven as a user would: new, open, edit, save all,
+// close with its questions, save as over an existing file, tab order.
+#include "app/core/programsettings.h"
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "common/testutil.h"
+#include "document/ui/editorcontrol.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        // Start-up moves the current folder; keep it inside this test's folder.
+        QDir::setCurrent(m_tmp.path());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
+        m_sites = m_tmp.filePath("sites");
+        QDir().mkpath(m_sites);
+        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_sites; });
+        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
+        ASSERT_TRUE(m_main->Init());
+        m_docs = m_main->Documents();
+    }
+    void TearDown() override
+    {
+        TDocumentManager::SetSaveNameAsk({});
+        THauptForm::SetFolderAsk({});
+        {
+            testutil::MessageRecorder rec({}, QMessageBox::No);
+            m_main.reset();
+        }
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString file(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_tmp.filePath(name);
+        EXPECT_TRUE(testutil::writeFile(path, content));
+        return path;
+    }
+    QStringList tabTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_main->TabStrip()->count(); ++i)
+            out << m_main->TabStrip()->tabText(i);
+        return out;
+    }
+
+    QTemporaryDir m_tmp;
+    QByteArray m_oldConfig;
+    QString m_sites;
+    std::unique_ptr<THauptForm> m_main;
+    TDocumentManager *m_docs = nullptr;
+};
+
+} // namespace
+
+TEST_F(DocumentsTest, StartOpensOneNewPage)
+{
+    ASSERT_EQ(m_docs->Count(), 1);
+    EXPECT_EQ(tabTexts(), QStringList{"*New1"});
+    EXPECT_EQ(m_docs->ActiveDocument()->FileType, ftHtml);
+    // The document's menus are merged into the bar while it is active.
+    QStringList titles;
+    for (QMenu *m : m_main->MenuBarMenus())
+        titles << m->title();
+    EXPECT_EQ(titles.size(), 8);
+}
+
+TEST_F(DocumentsTest, SaveAllWritesExactlyTheChangedDocuments)
+{
+    const QString a = file("a.html", "<p>a</p>\r\n"), b = file("b.css", "p{}\n"), c = file("c.txt", "c");
+    for (const QString &f : {a, b, c})
+        ASSERT_TRUE(m_docs->OpenDocumentFile(f));
+    EXPECT_EQ(tabTexts(), (QStringList{"*New1", "a.html", "b.css", "c.txt"}));
+    m_docs->Window(1)->TextBuffer->SetText("<p>A</p>\r\n");
+    m_docs->Window(3)->TextBuffer->SetText("C");
+    const QDateTime bTime = QFileInfo(b).lastModified();
+    m_main->Actions["ActionSaveAll"]->trigger();
+    EXPECT_EQ(testutil::readFile(a), "<p>A</p>\r\n");
+    EXPECT_EQ(testutil::readFile(c), "C");
+    EXPECT_EQ(testutil::readFile(b), "p{}\n");
+    EXPECT_EQ(QFileInfo(b).lastModified(), bTime);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(m_docs->Window(i)->TextBuffer->Modified()) << i;
+}
+
+TEST_F(DocumentsTest, ClosingAChangedDocumentAsksAndTheLastLeavesANewOne)
+{
+    const QString a = file("a.html", "x");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(a));
+    m_docs->ActiveDocument()->TextBuffer->SetText("changed");
+    {
+        testutil::MessageRecorder rec({QMessageBox::Cancel});
+        m_main->Actions["ActionClose"]->trigger();
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_EQ(rec.texts()[0], "Save " + a + "?");
+    }
+    EXPECT_EQ(m_docs->Count(), 2); // Cancel keeps it
+    {
+        testutil::MessageRecorder rec({QMessageBox::No});
+        m_main->Actions["ActionClose"]->trigger();
+    }
+    EXPECT_EQ(testutil::readFile(a), "x");
+    EXPECT_EQ(tabTexts(), QStringList{"*New1"});
+    // Closing the last document leaves a new one with the next number.
+    m_main->Actions["ActionClose"]->trigger();
+    EXPECT_EQ(tabTexts(), QStringList{"*New2"});
+    EXPECT_EQ(m_docs->Count(), 1);
+}
+
+TEST_F(DocumentsTest, SaveAsOverAnExistingFileAsksAndNoAsksForAnotherName)
+{
+    const QString existing = file("taken.html", "keep me");
+    const QString fresh = m_tmp.filePath("fresh.html");
+    QStringList offered{existing, fresh};
+    TDocumentManager::SetSaveNameAsk([&](TMDIForm *, const QString &, const QString &, const QString &) {
+        return offered.isEmpty() ? QString() : offered.takeFirst();
+    });
+    TMDIForm *w = m_docs->ActiveDocument();
+    w->TextBuffer->SetText("<p>new</p>");
+    testutil::MessageRecorder rec({QMessageBox::No});
+    m_main->Actions["ActionSave"]->trigger();
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].startsWith("File: \"" + existing + "\" already exists!"));
+    EXPECT_EQ(testutil::readFile(existing), "keep me");
+    EXPECT_EQ(testutil::readFile(fresh), "<p>new</p>");
+    EXPECT_EQ(w->TextName, fresh);
+    EXPECT_EQ(tabTexts(), QStringList{"fresh.html"});
+}
+
+TEST_F(DocumentsTest, DraggedTabKeepsWindowIndexEqualToTabPosition)
+{
+    for (const char *n : {"a.html", "b.html", "c.html"})
+        ASSERT_TRUE(m_docs->OpenDocumentFile(file(n, n)));
+    m_main->TabStrip()->moveTab(0, 3);
+    EXPECT_EQ(tabTexts(), (QStringList{"a.html", "b.html", "c.html", "*New1"}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_docs->Window(i)->WinIndex, i);
+}
+
+TEST_F(DocumentsTest, BackAndForwardFollowTheOrderOfUse)
+{
+    const QString a = file("a.html", "a"), b = file("b.html", "b"), c = file("c.html", "c");
+    for (const QString &f : {a, b, c})
+        ASSERT_TRUE(m_docs->OpenDocumentFile(f));
+    auto active = [this] { return QFileInfo(m_docs->ActiveDocument()->TextName).fileName(); };
+    EXPECT_EQ(active(), "c.html");
+    m_docs->PreviousMDI(0);
+    EXPECT_EQ(active(), "b.html");
+    m_docs->PreviousMDI(0);
+    EXPECT_EQ(active(), "a.html");
+    m_docs->NextMDI(0);
+    EXPECT_EQ(active(), "b.html");
+}
+
+TEST_F(DocumentsTest, AutosaveWritesSafetyCopyOfANewText)
+{
+    m_main->Actions["ActionNewHtml"]->trigger();
+    m_main->Actions["ActionNewHtml"]->trigger();
+    TMDIForm *w = m_docs->ActiveDocument();
+    EXPECT_EQ(w->TextName, "*New3");
+    w->TextBuffer->SetText("<p>draft</p>");
+    m_docs->AutoSave();
+    EXPECT_EQ(testutil::readFile(m_sites + "/New3.tsv"), "<p>draft</p>");
+}
+
+TEST_F(DocumentsTest, MissingFileIsReportedAndLeavesTheRecentList)
+{
+    const QString gone = m_tmp.filePath("gone.html");
+    m_main->Settings().RecentFiles.AddString(gone);
+    testutil::MessageRecorder rec;
+    EXPECT_FALSE(m_docs->OpenDocumentFile(gone));
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(rec.texts()[0], "File: \"" + gone + "\"\nnot found");
+    EXPECT_FALSE(m_main->Settings().RecentFiles.Items().contains(gone));
+}
