@@ -528,3 +528,47 @@ TEST(ExtFtpScripted, NameMapping)
     ftp.settings().host = S("::1");
     EXPECT_EQ(ftp.ServerName(), S("ftps://[::1]:21"));
 }
+
+TEST(ExtFtpScripted, CancelStopsTheRunningUpload)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src;
+    src.setData(QByteArray(2 * 1024 * 1024, 'x'));
+    src.open(QIODevice::ReadOnly);
+    c.ftp.OnWork = [&](qint64, qint64) { c.ftp.CancelTransfer(); };
+    EXPECT_EQ(c.ftp.Flush(src, S("big.bin"), false), 128);
+    EXPECT_EQ(srv.commands().count(S("STOR big.bin")), 1);
+    // The control connection is still in step.
+    c.ftp.OnWork = {};
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+}
+
+TEST(ExtFtpScripted, KeepAliveNoopsDuringATransferKeepTheRepliesInStep)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    c.ftp.UseKeepAlive = true;
+    c.ftp.settings().keepAliveIdleMs = 0; // a NOOP after every block
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src;
+    const QByteArray payload(300 * 1024, 'k');
+    src.setData(payload);
+    src.open(QIODevice::ReadOnly);
+    ASSERT_EQ(c.ftp.Flush(src, S("k.bin"), false), 0) << c.ftp.IndyError().toStdString();
+    EXPECT_GE(srv.commands().count(S("NOOP")), 2);
+    EXPECT_EQ(srv.file(S("/k.bin")).data, payload);
+    EXPECT_FALSE(c.ftp.settings().keepAlive); // only during the transfer
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+    EXPECT_EQ(c.ftp.LastResponseCode(), 257);
+}
+
+TEST(ExtFtpScripted, UnreadableSourceGives260)
+{
+    FakeFtpServer srv;
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    QBuffer src; // not open: every read fails
+    EXPECT_EQ(c.ftp.Flush(src, S("x.bin"), false), 260);
+}

@@ -51,7 +51,7 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
 void TExtFtp::init()
 {
     setLogSink([this](TFtpLogKind kind, const QString &text) { log(kind, text); });
-    setAbortFlag(&fAborted);
+    setAbortFlag(&fCancel);
     SetSecureTransfer(0);
     fCertInfo.Init();
 }
@@ -910,6 +910,7 @@ static int codeForError(const EFtpError &e, int lastCode, int otherwise)
     case EFtpError::Socket:
     case EFtpError::Closed: return frConnectionLost;
     case EFtpError::Aborted: return frCancelled;
+    case EFtpError::LocalIo: return otherwise == frUploadFailed ? frSourceRead : frDownloadFailed;
     default: break;
     }
     if (lastCode == 425)
@@ -922,6 +923,7 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     if (!ReConnect(fCurrentDir, true, true))
         return frNoConnection;
     fAborted = false;
+    fCancel = false;
     settings().keepAlive = UseKeepAlive;
     const QString name = MakeQuotedPath(ModifyName(ADestFile));
     const qint64 start = ASource.isSequential() ? -1 : ASource.pos();
@@ -937,7 +939,7 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
             recordError(e);
             result = codeForError(e, lastReply().code, frUploadFailed);
             endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout) || start < 0;
-            if (e.kind() == EFtpError::Aborted)
+            if (e.kind() == EFtpError::Aborted || e.kind() == EFtpError::LocalIo)
                 endLoop = true;
         }
         if (result == frOk || endLoop || fAborted || round == MaxRepeats)
@@ -973,6 +975,7 @@ int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
     if (!ReConnect(fCurrentDir, true, true))
         return frNoConnection;
     fAborted = false;
+    fCancel = false;
     settings().keepAlive = UseKeepAlive;
     const QString name = MakeQuotedPath(ModifyName(ASourceFile));
     int result = frDownloadFailed;

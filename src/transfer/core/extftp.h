@@ -139,7 +139,11 @@ public:
     bool Connected() const { return isConnected(); }
     bool DoConnect(int NRepeat, bool Verify);
     bool ReConnect(const QString &Dir, bool Check, bool UpdateList);
+    // Lets a running upload or download finish its command, then stop retrying.
     void AbortTransfer() { fAborted = true; }
+    // Stops the running transfer at its next block (result 128); may be
+    // called from another thread.
+    void CancelTransfer() { fCancel = true; }
     void Disconnect() { disconnect(true); }
 
     // ---- encoding
@@ -211,6 +215,7 @@ private:
     bool fTLS = false;
     bool fUTF8 = false;
     std::atomic<bool> fAborted{false};
+    std::atomic<bool> fCancel{false};
     QString fDir;
     QString fCurrentDir;
     QString FChangeDirResponse;

@@ -16,6 +16,7 @@ public:
         Protocol,  // an answer the client cannot use
         Aborted,   // the user stopped the transfer
         Argument,  // the caller passed something that must not be sent
+        LocalIo,   // reading or writing the local side of a transfer failed
     };
     EFtpError(Kind kind, const QString &message, int code = 0)
         : std::runtime_error(message.toStdString()), m_kind(kind), m_code(code), m_message(message) {}

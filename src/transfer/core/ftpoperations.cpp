@@ -356,7 +356,7 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
                 }
                 const qint64 n = io.read(buf.data(), buf.size());
                 if (n < 0)
-                    throw EFtpError(EFtpError::Aborted, QStringLiteral("Source read error: %1").arg(io.errorString()));
+                    throw EFtpError(EFtpError::LocalIo, QStringLiteral("Source read error: %1").arg(io.errorString()));
                 if (n == 0)
                     break;
                 data.socket().writeAll(buf.constData(), n, timeout);
@@ -377,7 +377,7 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
                 if (n == 0)
                     break;
                 if (io.write(buf.constData(), n) != n)
-                    throw EFtpError(EFtpError::Aborted, QStringLiteral("Write error: %1").arg(io.errorString()));
+                    throw EFtpError(EFtpError::LocalIo, QStringLiteral("Write error: %1").arg(io.errorString()));
                 done += n;
                 if (progress)
                     progress(done, total);
