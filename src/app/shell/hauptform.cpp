@@ -386,6 +386,7 @@ void THauptForm::ShowRestored()
     else
         show();
     pcLeft->setCurrentIndex(0);
+    SideSplitterMoved();
     m_editSplit->setSizes({0, m_docArea->height()});
     btnMacros->setArrowType(Qt::DownArrow);
     ShowStatus();

@@ -110,6 +110,7 @@ private:
     void ShowAbout();
     void AskAutoSave();
     void ToggleMacroPane();
+    void SideSplitterMoved();
 
     // layout
     QWidget *PanelSpace = nullptr;

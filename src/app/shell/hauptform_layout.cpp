@@ -65,7 +65,6 @@ void THauptForm::CreateLayout()
     tbFiles->setObjectName(QStringLiteral("tbFiles"));
     tbFiles->setIconSize(QSize(20, 20));
     pb->addWidget(tbFiles);
-    pb->addStretch(1);
     m_docToolSlot = new QWidget(PanelSpace);
     m_docToolSlot->setObjectName(QStringLiteral("DocToolSlot"));
     auto *slotLay = new QHBoxLayout(m_docToolSlot);
@@ -89,7 +88,12 @@ void THauptForm::CreateLayout()
     strip->addWidget(m_docToolSlot, 1);
     strip->addWidget(pnlMTool);
     strip->addWidget(tbTools);
-    PanelSpace->setFixedHeight(31);
+    // The active document's tool bar and tool pages move into the strip,
+    // so it grows with them; the fixed parts keep to its top.
+    PanelSpace->setMinimumHeight(31);
+    strip->setAlignment(pnlButtons, Qt::AlignTop);
+    strip->setAlignment(pnlMTool, Qt::AlignTop);
+    strip->setAlignment(tbTools, Qt::AlignTop);
     outer->addWidget(PanelSpace);
 
     Splitter2 = new QSplitter(Qt::Horizontal, central);
@@ -132,12 +136,17 @@ void THauptForm::CreateLayout()
         m_folderTree->hideColumn(c);
     m_folderTree->setHeaderHidden(true);
     m_folderTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The model loads folders in the background: scroll once they are there.
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_folderTree->currentIndex().isValid())
+            m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     nt->addWidget(m_folderTree, 1);
     m_pathLabel = new QLabel(navTop);
     m_pathLabel->setObjectName(QStringLiteral("PathLabel"));
     nt->addWidget(m_pathLabel);
     m_fileModel = new QFileSystemModel(this);
-    m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
+    m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     m_fileModel->setNameFilterDisables(false);
     m_fileList = new QTreeView(m_navSplit);
     m_fileList->setObjectName(QStringLiteral("FileList"));
@@ -196,8 +205,18 @@ void THauptForm::CreateLayout()
     Splitter2->addWidget(docSide);
     Splitter2->setStretchFactor(1, 1);
     Splitter2->setSizes({271, 885 - 271});
+    connect(Splitter2, &QSplitter::splitterMoved, this, [this] { SideSplitterMoved(); });
 
     setCentralWidget(central);
+}
+
+void THauptForm::SideSplitterMoved()
+{
+    // The file tool bar's panel follows the side panel, never below 210 px.
+    pnlButtons->setFixedWidth(std::max(210, pcLeft->width()));
+    m_fileList->setColumnWidth(0, std::max(80, m_fileList->width() - 38 * fontMetrics().horizontalAdvance(QLatin1Char('X'))));
+    if (m_docs)
+        ShowStatus();
 }
 
 void THauptForm::CreateMenus()
