@@ -35,6 +35,8 @@ install_missing() {
 configure_and_build() {
   export CCACHE_SLOPPINESS=pch_defines,time_macros
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Paths relative to the checkout, so a fresh clone elsewhere hits the cache.
+  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
   ccache -M 5G >/dev/null 2>&1 || true
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$build" -j"$jobs"
