@@ -1,0 +1,89 @@
+#pragma once
+// The fixed-text markup commands of a document window as QActions, and the
+// insertion routines on the editor adapter.
+//
+// Entry points for the document window (TMDIForm):
+//   TMarkupActions *m = CreateTagPairActions(form);
+//       creates every action of TagPairCommands() through form->AddAction
+//       (so they carry "tag" and "category" and sit in form->Actions()),
+//       owned by the form; m->Action("ActionBold") finds one by name.
+//   AddMarkupMenus(form->MenuInsert, m->Actions());   // "&Global", "&Font", "&Lists"
+//   AddMarkupMenus(codeMenu, m->Actions());           // context menu "Insert &code"
+//   FillMarkupToolPage(toolBar, "Fonts", m->Actions()); // one per tool page
+// Without a TMDIForm (other windows, tests):
+//   new TMarkupActions(parent, editor, [] { return ftHtml; });
+//
+// Routines on an editor, for the other markup commands (attributes, CSS,
+// tables ...): InsertAtCursor, InsertTagPair, ExpandIndent, InsertLines.
+// Each computes one TTextEdit (markup/core/tagpair.h) and applies it as one
+// undo step.
+#include "document/core/doctypes.h"
+#include "markup/core/markupcommands.h"
+#include "markup/core/tagpair.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWidget;
+class TEditorControl;
+class TMDIForm;
+
+// ---- routines on the editor ----------------------------------------------------
+
+TEditEnv EditEnvOf(const TEditorControl *editor, TFileTypes fileType);
+TEditContext EditContextOf(const TEditorControl *editor, TFileTypes fileType);
+// One undo step, no repaint in between; LineBreakAfter runs the editor's
+// line-break command (Enter, with its auto-indent).
+void ApplyEdit(TEditorControl *editor, const TTextEdit &edit);
+
+void InsertAtCursor(TEditorControl *editor, TFileTypes fileType, const QString &text, int offset);
+void InsertTagPair(TEditorControl *editor, TFileTypes fileType, const QString &open, const QString &close,
+                   bool isInline);
+QString ExpandIndent(const TEditorControl *editor, const QString &text);
+void InsertLines(TEditorControl *editor, TFileTypes fileType, const QStringList &lines, int lineOffset, int column);
+
+// ---- actions --------------------------------------------------------------------
+
+class TMarkupActions : public QObject {
+    Q_OBJECT
+public:
+    // Makes an action for a window (parent of the actions).
+    using TAddAction = std::function<QAction *(const QString &name, const QString &caption, const QString &hint,
+                                                int tag, const QString &category)>;
+
+    // addAction empty: plain QActions owned by `window` and added to it, with
+    // the properties "tag" and "category".
+    TMarkupActions(QWidget *window, TEditorControl *editor, std::function<TFileTypes()> fileType,
+                   const TAddAction &addAction = {});
+
+    QAction *Action(const QString &name) const { return FActions.value(name); }
+    const QHash<QString, QAction *> &Actions() const { return FActions; }
+
+    // Runs one command on the editor (what its action's trigger does).
+    void Execute(const TMarkupCommand &cmd);
+
+    // The comment text asked for when nothing is selected; false: cancelled.
+    // Default: a one-line input titled "Insert comment" with the label "Text:".
+    std::function<bool(QString *text)> AskCommentText;
+
+private:
+    QWidget *FWindow;
+    TEditorControl *FEditor;
+    std::function<TFileTypes()> FFileType;
+    QHash<QString, QAction *> FActions;
+};
+
+// The actions of a document window, created through form->AddAction.
+TMarkupActions *CreateTagPairActions(TMDIForm *form);
+
+// Appends the submenus "&Global", "&Font", "&Lists" (object names
+// "MenuMarkup" + group key) with the named actions; returns them in order.
+QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &actions);
+// The commands of one tool page ("Global", "Fonts", "Lists") on a tool bar.
+void FillMarkupToolPage(QToolBar *toolBar, const QString &page, const QHash<QString, QAction *> &actions);

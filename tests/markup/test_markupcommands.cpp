@@ -1,0 +1,148 @@
+// The command table of the fixed-text markup commands and what it builds:
+// actions of a document window, the "&Insert" / "Insert &code" submenus and
+// the tool pages.
+#include "document/ui/mdiform.h"
+#include "markup/core/markupcommands.h"
+#include "markup/ui/markupactions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QSet>
+#include <QToolBar>
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+TEST(MarkupCommands, TableIsConsistent)
+{
+    QSet<QString> names;
+    QSet<int> tags;
+    const struct {
+        const char *Category;
+        int First, Last;
+    } ranges[] = {{"Global", 4401, 4420}, {"Lists", 4501, 4516}, {"Fonts", 4701, 4722}, {"Wrapping", 4951, 4954}};
+    for (const TMarkupCommand &c : TagPairCommands()) {
+        EXPECT_FALSE(names.contains(S(c.Name))) << c.Name;
+        EXPECT_FALSE(tags.contains(c.Tag)) << c.Name;
+        names.insert(S(c.Name));
+        tags.insert(c.Tag);
+        bool inRange = false;
+        for (const auto &r : ranges)
+            if (qstrcmp(r.Category, c.Category) == 0)
+                inRange = c.Tag >= r.First && c.Tag <= r.Last;
+        EXPECT_TRUE(inRange) << c.Name << " " << c.Tag;
+        if (c.Kind == mcTagPair) {
+            const QString open = S(c.Open), close = S(c.Close);
+            EXPECT_TRUE(open.startsWith(u'<') && close.startsWith(S("</"))) << c.Name;
+        }
+        if (*c.Key) {
+            EXPECT_FALSE(QKeySequence(S(c.Key), QKeySequence::PortableText).isEmpty()) << c.Key;
+        }
+    }
+    EXPECT_EQ(names.size(), 43);
+}
+
+TEST(MarkupCommands, CommandNumbersOfTheKeyboardLayout)
+{
+    const std::pair<const char *, int> expected[] = {
+        {"ActionHead", 4401}, {"ActionSection", 4404}, {"ActionHorLine", 4409}, {"ActionComment", 4411},
+        {"ActionSpan", 4418}, {"ActionListItem", 4503}, {"ActionSummary", 4516}, {"ActionHd1", 4701},
+        {"ActionTextAlignRight", 4709}, {"ActionBold", 4712}, {"ActionEmp", 4721}, {"ActionNewline", 4951},
+        {"ActionClear", 4954}};
+    for (const auto &[name, tag] : expected) {
+        const TMarkupCommand *c = FindMarkupCommand(S(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->Tag, tag) << name;
+    }
+    EXPECT_EQ(FindMarkupCommand(u"ActionNothing"), nullptr);
+}
+
+TEST(MarkupActions, DocumentWindowGetsEveryCommand)
+{
+    TMDIForm form(nullptr, ftHtml);
+    TMarkupActions *m = CreateTagPairActions(&form);
+    ASSERT_EQ(m->Actions().size(), qsizetype(TagPairCommands().size()));
+    const QList<QAction *> all = form.Actions();
+    for (const TMarkupCommand &c : TagPairCommands()) {
+        QAction *a = m->Action(S(c.Name));
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_TRUE(all.contains(a)) << c.Name;
+        EXPECT_EQ(a->objectName(), S(c.Name));
+        EXPECT_EQ(a->text(), S(c.Caption));
+        EXPECT_EQ(a->toolTip(), S(c.Hint));
+        EXPECT_EQ(a->property("tag").toInt(), c.Tag);
+        EXPECT_EQ(a->property("category").toString(), S(c.Category));
+    }
+    const std::pair<const char *, QKeySequence> keys[] = {
+        {"ActionBold", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"ActionPre", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {"ActionHd4", QKeySequence(Qt::ALT | Qt::Key_4)},
+        {"ActionFixSpace", QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {"ActionSoftHyphen", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {"ActionComment", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+        {"ActionSpan", QKeySequence()},
+    };
+    for (const auto &[name, key] : keys)
+        EXPECT_EQ(m->Action(S(name))->shortcut(), key) << name;
+}
+
+TEST(MarkupActions, DocumentWindowActionWorksOnItsEditorAndType)
+{
+    TMDIForm form(nullptr, ftCss);
+    TMarkupActions *m = CreateTagPairActions(&form);
+    form.TextBuffer->SetTabWidth(4);
+    m->Action(S("ActionBold"))->trigger();
+    EXPECT_EQ(form.TextBuffer->Text(), S("b {\r\n    \r\n    }"));
+    form.FileType = ftHtml;
+    form.TextBuffer->SetText(S("word"));
+    form.TextBuffer->SelectAll();
+    m->Action(S("ActionBold"))->trigger();
+    EXPECT_EQ(form.TextBuffer->Text(), S("<b>word</b>"));
+    EXPECT_EQ(form.TextBuffer->SelText(), S("word"));
+}
+
+TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
+{
+    QWidget window;
+    TEditorControl editor(&window);
+    TMarkupActions m(&window, &editor, [] { return ftHtml; });
+
+    QMenu insert(S("&Insert"));
+    const QList<QMenu *> menus = AddMarkupMenus(&insert, m.Actions());
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->title(), S("&Global"));
+    EXPECT_EQ(menus[1]->title(), S("&Font"));
+    EXPECT_EQ(menus[2]->title(), S("&Lists"));
+    EXPECT_EQ(menus[1]->objectName(), S("MenuMarkupFont"));
+    QMap<QAction *, int> inMenus;
+    for (QMenu *menu : menus)
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                ++inMenus[a];
+
+    QMap<QAction *, int> onPages;
+    for (const char *page : {"Global", "Fonts", "Lists"}) {
+        QToolBar bar;
+        FillMarkupToolPage(&bar, S(page), m.Actions());
+        EXPECT_FALSE(bar.actions().isEmpty()) << page;
+        EXPECT_FALSE(bar.actions().first()->isSeparator()) << page;
+        for (QAction *a : bar.actions())
+            if (!a->isSeparator())
+                ++onPages[a];
+    }
+    for (QAction *a : m.Actions()) {
+        EXPECT_EQ(inMenus.value(a), 1) << a->objectName().toStdString();
+        EXPECT_EQ(onPages.value(a), 1) << a->objectName().toStdString();
+    }
+    QToolBar fonts;
+    FillMarkupToolPage(&fonts, S("Fonts"), m.Actions());
+    EXPECT_TRUE(fonts.actions().contains(m.Action(S("ActionBold"))));
+}
+
+} // namespace
