@@ -10,7 +10,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QSet>
+#include <QTest>
 #include <QToolBar>
+
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -143,6 +146,26 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     QToolBar fonts;
     FillMarkupToolPage(&fonts, S("Fonts"), m.Actions());
     EXPECT_TRUE(fonts.actions().contains(m.Action(S("ActionBold"))));
+}
+
+} // namespace
+
+namespace {
+
+// The user's road: a word selected in an HTML document, then Ctrl+B.
+TEST(MarkupActions, ShortcutReachesTheCommandFromTheEditor)
+{
+    TMDIForm form(nullptr, ftHtml);
+    CreateTagPairActions(&form);
+    form.TextBuffer->SetText(S("a word"));
+    form.TextBuffer->SetSelection({3, 1}, {7, 1});
+    form.show();
+    form.activateWindow();
+    form.TextBuffer->Sci()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(form.TextBuffer->Sci()->viewport(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(form.TextBuffer->Text(), S("a <b>word</b>"));
+    EXPECT_EQ(form.TextBuffer->SelText(), S("word"));
 }
 
 } // namespace
