@@ -5,11 +5,13 @@
 #include "transfer/core/extftp.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
 #include <cstdio>
+#include <functional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ const char *kUsage =
     "  rm NAME              delete a file\n"
     "  mv OLD NEW           rename a file\n"
     "  touch NAME TIME      set a file's time (TIME as 2024-01-31T12:00:00, UTC)\n"
+    "  mirror LOCAL [DIR]   upload a folder tree over one connection, with file times\n"
     "  quote COMMAND...     send a raw command and print the reply\n\n"
     "options:\n"
     "  --host HOST          server (required)\n"
@@ -40,6 +43,7 @@ const char *kUsage =
     "  --proxy-user NAME    proxy login (its password from MARKLOOM_FTP_PROXY_PASSWORD)\n"
     "  --proxy-type N       1 USER user@host, 2 SITE, 3 OPEN, 4 USER user@fwuser@host,\n"
     "                       5 transparent, 6 USER user@host fwuser (1)\n"
+    "  --tls-max 1.2        do not negotiate TLS 1.3\n"
     "  --ipv6               prefer IPv6\n"
     "  --timeout MS         connect and reply time-out (30000)\n"
     "  -v, --verbose        protocol log on standard error (logins masked)\n\n"
@@ -93,7 +97,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     QStringList rest;
     bool verbose = false, active = false, ipv6 = false;
     const QStringList valued = {"--host", "--port", "--user", "--tls", "--ca", "--fingerprint", "--proxy",
-                                "--proxy-user", "--proxy-type", "--timeout", "--password"};
+                                "--proxy-user", "--proxy-type", "--timeout", "--password", "--tls-max"};
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn[i];
         if (a == QLatin1String("-v") || a == QLatin1String("--verbose"))
@@ -126,7 +130,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     }
     const QString action = rest.takeFirst();
     const QMap<QString, int> arity = {{"test", 0}, {"ls", -1}, {"mkdir", 1}, {"rmdir", 1}, {"put", -2}, {"get", -2},
-                                      {"rm", 1}, {"mv", 2}, {"touch", 2}, {"quote", -3}};
+                                      {"rm", 1}, {"mv", 2}, {"touch", 2}, {"quote", -3}, {"mirror", -2}};
     if (!arity.contains(action)) {
         err << "markloom-cli ftp: unknown action \"" << action << "\"\n";
         return 2;
@@ -163,6 +167,12 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     s.connectTimeoutMs = timeout > 0 ? timeout : 30000;
     s.readTimeoutMs = s.connectTimeoutMs;
     ftp.SetSecureTransfer(mode);
+    if (opt.value(QStringLiteral("--tls-max")) == QLatin1String("1.2"))
+        s.tlsMaxVersion = 0x0303; // TLS1_2_VERSION
+    else if (opt.contains(QStringLiteral("--tls-max"))) {
+        err << "markloom-cli ftp: --tls-max takes 1.2\n";
+        return 2;
+    }
     if (opt.contains(QStringLiteral("--fingerprint"))) {
         ftp.VerifyPeerMode = 2;
         ftp.PeerFingerprint = opt.value(QStringLiteral("--fingerprint"));
@@ -275,6 +285,36 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             t.setTimeSpec(Qt::UTC);
         if (!ftp.SetTimeStamp(rest[0], t, true))
             return fail(ftp, err, QStringLiteral("cannot set the time of %1").arg(rest[0]));
+    } else if (action == QLatin1String("mirror")) {
+        if (!QFileInfo(rest[0]).isDir()) {
+            err << "markloom-cli ftp: " << rest[0] << " is not a folder\n";
+            ftp.Disconnect();
+            return 2;
+        }
+        int files = 0;
+        std::function<bool(const QString &, const QString &)> upload = [&](const QString &localDir, const QString &remote) {
+            if (!ftp.ForceDir(remote))
+                return false;
+            const int levels = ftp.DCount; // nested ForceDir calls overwrite it
+            const QDir dir(localDir);
+            for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+                const int code = ftp.CopyFile(dir.filePath(name), name);
+                if (code != 0) {
+                    err << "markloom-cli ftp: " << dir.filePath(name) << ": upload failed (" << code << ")\n";
+                    return false;
+                }
+                ftp.SetTimeStampFromFile(dir.filePath(name), name, true);
+                ++files;
+            }
+            for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+                if (!upload(dir.filePath(sub), sub))
+                    return false;
+            ftp.DCount = levels;
+            return ftp.ForceDirUp();
+        };
+        if (!upload(rest[0], rest.value(1, QFileInfo(rest[0]).fileName())))
+            return fail(ftp, err, QStringLiteral("mirror stopped"));
+        out << files << " files uploaded\n";
     } else if (action == QLatin1String("quote")) {
         try {
             const TFtpReply r = ftp.quote(rest.join(QLatin1Char(' ')));
