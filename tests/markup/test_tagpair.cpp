@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -319,6 +320,38 @@ TEST(TagPairEditor, LfDocumentKeepsItsBreaks)
     EXPECT_EQ(editor.BlockEnd(), (TBufferCoord{4, 3}));
     EXPECT_EQ(editor.LineBreak(), lbLF);
     EXPECT_FALSE(editor.Utf8View().contains('\r'));
+}
+
+} // namespace
+
+namespace {
+
+// A rectangle or line selection is wrapped as the stream range it spans:
+// no character of the lines may get lost or doubled.
+TEST(TagPairEditor, ColumnAndLineSelectionsLoseNothing)
+{
+    const QString text = S("abcd\r\nefgh\r\nijkl");
+    for (TSelectionMode mode : {smColumn, smLine}) {
+        QWidget window;
+        TEditorControl editor(&window);
+        window.resize(400, 200);
+        editor.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        editor.SetText(text);
+        editor.SetCaretXY({2, 1});
+        editor.SetSelectionMode(mode);
+        editor.ExecuteCommand(ecSelDown);
+        editor.ExecuteCommand(ecSelRight);
+        editor.ExecuteCommand(ecSelRight);
+        ASSERT_TRUE(editor.SelAvail());
+        TMarkupActions actions(&window, &editor, [] { return ftHtml; });
+        actions.Action(S("ActionBold"))->trigger();
+        QString result = editor.Text();
+        EXPECT_EQ(result.count(S("<b>")), 1) << int(mode);
+        EXPECT_EQ(result.count(S("</b>")), 1) << int(mode);
+        EXPECT_EQ(result.remove(S("<b>")).remove(S("</b>")), text) << int(mode);
+    }
 }
 
 } // namespace

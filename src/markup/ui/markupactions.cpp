@@ -40,7 +40,15 @@ TEditContext EditContextOf(const TEditorControl *editor, TFileTypes fileType)
     ctx.SelBegin = editor->BlockBegin();
     ctx.SelEnd = editor->BlockEnd();
     ctx.Caret = editor->CaretXY();
-    ctx.SelText = ctx.HasSelection() ? WithCrLf(editor->SelText()) : QString();
+    if (ctx.HasSelection()) {
+        ctx.SelText = WithCrLf(editor->SelText());
+        // A rectangle's text is not what lies between its corners; the edit
+        // replaces that stream, so it must carry the stream.
+        if (ctx.SelText.size() != editor->SelLength()) {
+            const qsizetype b = editor->RowColToCharIndex(ctx.SelBegin);
+            ctx.SelText = editor->Text().mid(b, editor->RowColToCharIndex(ctx.SelEnd) - b);
+        }
+    }
     ctx.BeginLineText = editor->Lines(ctx.SelBegin.Line - 1);
     ctx.EndLineText = editor->Lines(ctx.SelEnd.Line - 1);
     ctx.CaretLineText = editor->Lines(ctx.Caret.Line - 1);
