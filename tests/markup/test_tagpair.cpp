@@ -355,3 +355,35 @@ TEST(TagPairEditor, ColumnAndLineSelectionsLoseNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The routines other markup commands call, on the editor's own settings.
+TEST(TagPairEditor, RoutinesReadTabWidthAndAutoIndentFromTheEditor)
+{
+    TEditorControl editor;
+    editor.SetTabWidth(3);
+    editor.SetText(S("  x"));
+    editor.SetCaretXY({4, 1});
+    EXPECT_EQ(ExpandIndent(&editor, S("%indent%|%tab%|")), S("  |   |"));
+    editor.SetOptions(DefaultEditorOptions & ~(1u << eoAutoIndent));
+    EXPECT_EQ(ExpandIndent(&editor, S("%indent%|")), S("   |"));
+
+    editor.SetText(S(""));
+    InsertTagPair(&editor, ftCss, S("<p class=\"a\">"), S("</p>"), true);
+    EXPECT_EQ(editor.Text(), S("p:? {\r\n   \r\n   }"));
+    EXPECT_EQ(editor.CaretXY(), (TBufferCoord{4, 2}));
+
+    editor.SetText(S("ab"));
+    editor.SetCaretXY({2, 1});
+    InsertAtCursor(&editor, ftHtml, S("<a href=\"\"></a>"), -6);
+    EXPECT_EQ(editor.Text(), S("a<a href=\"\"></a>b"));
+    EXPECT_EQ(editor.CaretXY(), (TBufferCoord{11, 1}));
+
+    editor.SetText(S(""));
+    InsertLines(&editor, ftHtml, {S("<table>"), S("%tab%<tr>"), S("</table>")}, 1, 8);
+    EXPECT_EQ(editor.Text(), S("<table>\r\n   <tr>\r\n</table>\r\n"));
+    EXPECT_EQ(editor.CaretXY(), (TBufferCoord{8, 2}));
+}
+
+} // namespace
