@@ -519,6 +519,8 @@ TEST(ExtFtpScripted, NameMapping)
     EXPECT_EQ(ftp.ModifyName(S("a:b")), S("A%003AB"));
     ftp.ReplaceChars.clear();
     EXPECT_EQ(ftp.RetrieveName(S("a%003Ab")), S("a%003Ab"));
+    EXPECT_EQ(ftp.MakeQuotedPath(S("my page.html")), S("my page.html")); // quoting is opt-in
+    ftp.UseQuotes = true;
     EXPECT_EQ(ftp.MakeQuotedPath(S("my \"dir\"")), S("\"my \"\"dir\"\"\""));
     EXPECT_EQ(ftp.MakeQuotedPath(S("plain")), S("plain"));
     ftp.settings().host = S("example.org");

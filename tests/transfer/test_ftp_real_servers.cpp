@@ -115,6 +115,10 @@ TEST_P(FtpRealServer, PublishingRound)
     ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("a.html")), QStringLiteral("a.html")), 0) << ftp.IndyError().toStdString();
     // The bytes that arrived on the server's disk.
     const QString onDisk = srv.rootDir() + QLatin1Char('/') + base + QStringLiteral("/sub/deep/");
+    // A name with blanks arrives as it is.
+    ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("a.html")), QStringLiteral("my page.html")), 0) << ftp.IndyError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(onDisk + QStringLiteral("my page.html")));
+    EXPECT_TRUE(ftp.DeleteFile(QStringLiteral("my page.html"), true)) << ftp.IndyError().toStdString();
     EXPECT_TRUE(testutil::readFile(onDisk + QStringLiteral("big.bin")) == big) << "uploaded bytes differ";
     EXPECT_EQ(testutil::readFile(onDisk + QStringLiteral("a.html")), small);
 

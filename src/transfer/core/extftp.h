@@ -87,7 +87,8 @@ public:
     // ---- properties
     TFileList &FileList() { return FList; }
     TTextChange CaseMode = tcNone;
-    bool UseQuotes = true;
+    // Off by default: RFC 959 servers take quotes as part of the name.
+    bool UseQuotes = false;
     bool CanUseTls() const { return fTLS; }
     bool UseOpts = false;
     bool ForceUtf8 = false;

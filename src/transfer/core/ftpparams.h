@@ -46,7 +46,7 @@ struct TFtpParams {
     int KeepAlive = 0;
     int KeepAliveCmd = 0;
     bool UseTimeOffset = false;
-    bool Quotes = true;
+    bool Quotes = false;
     bool Passive = true;
     bool UseHost = true;
     bool WriteLog = false;

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -190,6 +191,15 @@ void TFtpSocket::failSsl(const char *what, int ret)
 
 void TFtpSocket::startTls(SSL_CTX *ctx, const QString &sniHost, SSL_SESSION *session, int timeoutMs)
 {
+    // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a server that
+    // drops a data connection would end the whole program with SIGPIPE.
+    static const bool pipeIgnored = [] {
+        struct sigaction sa {};
+        if (sigaction(SIGPIPE, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
+            signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)pipeIgnored;
     ERR_clear_error();
     m_ssl = SSL_new(ctx);
     if (!m_ssl)
