@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,7 +185,11 @@ bool RealFtpServer::launch(const QString &program, const QStringList &args, QStr
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_dir->filePath(QStringLiteral("server-output.log")));
     // Own process group, so stop() reaches the per-session children too.
-    m_process.setChildProcessModifier([] { ::setsid(); });
+    // Ended with the test program too, should that crash before stop().
+    m_process.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         *why = program + QStringLiteral(" did not start");
