@@ -339,7 +339,12 @@ TEST(ShellTarget, OneFolderUp)
     m = TShellDirState::UpFrom(TShellRoot::srComputer, "", "/");
     EXPECT_EQ(m.Select, QString());
     m = TShellDirState::UpFrom(TShellRoot::srComputer, "", "");
+    EXPECT_FALSE(m.ChangeRoot);
     EXPECT_EQ(m.Select, QString());
+    // The desktop itself selected: up is the computer.
+    m = TShellDirState::UpFrom(TShellRoot::srDesktop, "", "");
+    EXPECT_TRUE(m.ChangeRoot);
+    EXPECT_EQ(m.Root, TShellRoot::srComputer);
 }
 
 TEST(ShellTarget, DefaultFolderAndResult)

@@ -134,16 +134,15 @@ TShellMove TShellDirState::UpFrom(TShellRoot root, const QString &rootFolder, co
     m.Root = root;
     m.RootFolder = rootFolder;
     const QString sel = selected.isEmpty() ? QString() : CleanFolder(selected);
-    if (!rootFolder.isEmpty() && (sel.isEmpty() || sel == CleanFolder(rootFolder))) {
-        // Up from the top of a folder tree leaves it for the whole computer.
+    const bool atTop = rootFolder.isEmpty() ? sel.isEmpty() : (sel.isEmpty() || sel == CleanFolder(rootFolder));
+    if (atTop) {
+        // Up from the top of the tree leaves it for the whole computer.
         m.Root = TShellRoot::srComputer;
         m.RootFolder.clear();
-        m.ChangeRoot = true;
-        m.Select = ParentFolder(rootFolder);
+        m.ChangeRoot = root != TShellRoot::srComputer || !rootFolder.isEmpty();
+        m.Select = rootFolder.isEmpty() ? QString() : ParentFolder(rootFolder);
         return m;
     }
-    if (sel.isEmpty())
-        return m;
     if (root == TShellRoot::srDocuments) {
         m.Root = TShellRoot::srComputer;
         m.RootFolder.clear();

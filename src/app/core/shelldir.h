@@ -18,7 +18,7 @@ struct TShellTarget {
 // What "One folder up" and "Go to default folder" lead to.
 struct TShellMove {
     TShellRoot Root = TShellRoot::srComputer;
-    QString RootFolder; // for a tree rooted at a folder (desktop, documents, re-rooted)
+    QString RootFolder; // for a tree rooted at a folder (documents, re-rooted); empty: a place above folders
     QString Select;     // folder to select; empty keeps the selection
     bool ChangeRoot = false;
 };

@@ -449,11 +449,31 @@ void TShellDirDialog::SetRoot(TShellRoot root, const QString &rootFolder)
         FRoot = root;
         FRootFolder = rootFolder.isEmpty() ? QString() : CleanFolder(rootFolder);
         QTreeWidgetItem *top = nullptr;
-        if (root == TShellRoot::srDesktop || root == TShellRoot::srDocuments) {
-            const bool desktop = root == TShellRoot::srDesktop;
-            FRootFolder = desktop ? TShellDirState::DesktopFolder() : TShellDirState::DocumentsFolder();
-            top = AddFolderItem(nullptr, FRootFolder, desktop ? dlg("Desktop") : dlg("Documents"));
-            top->setIcon(0, desktop ? desktopIcon() : documentsIcon());
+        if (root == TShellRoot::srDesktop) {
+            // Like the desktop of other systems: a place above the folders,
+            // holding the desktop's own folders and the usual starting points.
+            FRootFolder.clear();
+            top = new QTreeWidgetItem;
+            top->setText(0, dlg("Desktop"));
+            top->setIcon(0, desktopIcon());
+            top->setData(0, kPopulatedRole, true);
+            ShellTreeView->addTopLevelItem(top);
+            const QString desktop = TShellDirState::DesktopFolder();
+            const QString home = CleanFolder(QDir::homePath());
+            const QString documents = TShellDirState::DocumentsFolder();
+            if (desktop != home)
+                for (const QString &name : SubFolderNames(desktop, FHidden))
+                    AddFolderItem(top, WithTrailingDelimiter(desktop) + name, name);
+            if (IsExistingFolder(home))
+                AddFolderItem(top, home, dlg("Home"))->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
+            if (documents != home)
+                AddFolderItem(top, documents, dlg("Documents"))->setIcon(0, documentsIcon());
+            AddFolderItem(top, QStringLiteral("/"), dlg("File system"))
+                ->setIcon(0, icons().icon(QFileIconProvider::Drive));
+        } else if (root == TShellRoot::srDocuments) {
+            FRootFolder = TShellDirState::DocumentsFolder();
+            top = AddFolderItem(nullptr, FRootFolder, dlg("Documents"));
+            top->setIcon(0, documentsIcon());
         } else if (!FRootFolder.isEmpty()) {
             top = AddFolderItem(nullptr, FRootFolder, FRootFolder);
             top->setIcon(0, icons().icon(QFileIconProvider::Drive));
