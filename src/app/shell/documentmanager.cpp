@@ -6,6 +6,7 @@
 #include "app/shell/hauptform.h"
 #include "app/shell/hauptform_p.h"
 #include "app/ui/messagebox.h"
+#include "markup/ui/markupactions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +15,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QMenu>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
 
 namespace {
 TDocumentManager::TSaveNameAsk gSaveAsk;
@@ -82,6 +86,24 @@ void TDocumentManager::ApplyTypeSettings(TMDIForm *w)
     w->SetNewFont(font);
 }
 
+void TDocumentManager::AddMarkupCommands(TMDIForm *w)
+{
+    // The markup subsystem sits above the document window, so the main
+    // window hands each new window its commands, menus and tool pages.
+    TMarkupActions *m = CreateTagPairActions(w);
+    if (w->MenuInsert)
+        AddMarkupMenus(w->MenuInsert, m->Actions());
+    if (w->pmEditor) {
+        QMenu *code = w->pmEditor->addMenu(tl("Insert &code"));
+        code->setObjectName(QStringLiteral("pmiInsertCode"));
+        AddMarkupMenus(code, m->Actions());
+    }
+    if (w->pcTools)
+        for (const char *page : {"Global", "Fonts", "Lists"})
+            if (auto *tb = w->pcTools->findChild<QToolBar *>(QStringLiteral("tb") + QString::fromLatin1(page)))
+                FillMarkupToolPage(tb, QString::fromLatin1(page), m->Actions());
+}
+
 TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
 {
     auto *w = new TMDIForm(this, type, Host->m_docToolSlot, Host->m_docArea);
@@ -90,6 +112,7 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     w->UseBom = false;
     w->SetTextLangId(Host->DictLangId);
     ApplyTypeSettings(w);
+    AddMarkupCommands(w);
     FWindows << w;
     Host->m_docArea->addWidget(w);
     Host->IdList.Add(w->DocId);

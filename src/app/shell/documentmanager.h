@@ -78,6 +78,7 @@ private:
     void BringToFront(TMDIForm *w);
     void UpdateCommandStates();
     void ApplyTypeSettings(TMDIForm *w);
+    void AddMarkupCommands(TMDIForm *w);
     QString TypeFilter(TFileTypes type) const;
     QString AllFilter() const;
 
