@@ -574,3 +574,24 @@ TEST(ExtFtpScripted, UnreadableSourceGives260)
     QBuffer src; // not open: every read fails
     EXPECT_EQ(c.ftp.Flush(src, S("x.bin"), false), 260);
 }
+
+TEST(ExtFtpScripted, TlsIfAvailableFallsBackAndRequiredFailsClosed)
+{
+    {
+        FakeFtpServer srv; // answers AUTH with 502
+        Client c(srv);
+        c.ftp.SetSecureTransfer(1);
+        ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+        EXPECT_FALSE(c.ftp.tlsActive());
+        EXPECT_EQ(srv.commands().mid(0, 3), (QStringList{S("AUTH TLS"), S("FEAT"), S("USER user")}));
+    }
+    {
+        FakeFtpServer srv;
+        Client c(srv);
+        c.ftp.SetSecureTransfer(2);
+        EXPECT_FALSE(c.ftp.DoConnect(3, false));
+        // Nothing of the login went out in clear, and the refusal was not retried.
+        EXPECT_EQ(srv.commands(), QStringList{S("AUTH TLS")});
+        EXPECT_TRUE(c.ftp.IndyError().contains(S("refuses TLS")));
+    }
+}

@@ -178,6 +178,50 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpRealServer, ::testing::Values(
     ServerCase{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, false, 0}),
     caseName);
 
+TEST(FtpRealServerTls, FingerprintCheckAndUntrustedCertificate)
+{
+    QString why;
+    const FtpTestCerts *certs = FtpTestCerts::get(&why);
+    ASSERT_TRUE(certs) << why.toStdString();
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Explicit);
+    REQUIRE_SERVER(srv);
+    const QFileInfo ca(certs->caFile);
+    const ServerCase c{FtpServerKind::Pyftpdlib, FtpServerTls::Explicit, true, 0};
+
+    TExtFtp probe(ca.absolutePath() + QLatin1Char('/'), ca.fileName(), QString(), QString(), QByteArray());
+    configure(probe, srv, c);
+    ASSERT_TRUE(probe.DoConnect(1, false)) << probe.IndyError().toStdString();
+    const QString fp = probe.Fingerprint();
+    probe.Disconnect();
+
+    TExtFtp ftp(ca.absolutePath() + QLatin1Char('/'), ca.fileName(), QString(), QString(), QByteArray());
+    configure(ftp, srv, c);
+    ftp.VerifyPeerMode = 2;
+    ftp.PeerFingerprint = fp.toLower();
+    EXPECT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString();
+    ftp.Disconnect();
+    ftp.PeerFingerprint = QString(fp).replace(0, 2, fp.startsWith(QLatin1String("00")) ? QStringLiteral("11") : QStringLiteral("00"));
+    EXPECT_FALSE(ftp.DoConnect(1, true));
+    EXPECT_FALSE(ftp.Connected());
+    EXPECT_EQ(ftp.IndyError(), QStringLiteral("Reported error: Error verifying server certificate"));
+    // Mode 1 asks OnConfirmCert; without an answer the certificate is refused.
+    ftp.VerifyPeerMode = 1;
+    EXPECT_FALSE(ftp.DoConnect(1, true));
+    TCerticateInfo seen;
+    ftp.OnConfirmCert = [&](const TCerticateInfo &info) { seen = info; return true; };
+    EXPECT_TRUE(ftp.DoConnect(1, true));
+    EXPECT_EQ(seen.Fingerprint, fp);
+    EXPECT_TRUE(seen.Issuer.contains(QStringLiteral("Markloom Test CA")));
+    EXPECT_EQ(seen.Version, 3);
+    ftp.Disconnect();
+
+    // Without the test CA the standard verification refuses the server.
+    TExtFtp untrusted;
+    configure(untrusted, srv, c);
+    EXPECT_FALSE(untrusted.DoConnect(3, false));
+    EXPECT_TRUE(untrusted.IndyError().contains(QStringLiteral("certificate not accepted")));
+}
+
 struct ProxyCase {
     FtpServerKind proxy;
     FtpServerKind target;
