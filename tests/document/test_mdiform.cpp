@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <sys/mount.h>
@@ -32,11 +36,18 @@ public:
     QString saveAsName;
     int statusCalls = 0;
     QList<int> closed;
+    QList<int> previous, next;
+    void PreviousMDI(int id) override { previous << id; }
+    void NextMDI(int id) override { next << id; }
     void ShowStatus(bool) override { ++statusCalls; }
     QString AskSaveAsName(TMDIForm *) override { return saveAsName; }
     void CloseMDI(int, int docId, const QString &, TTextStatus) override { closed << docId; }
     QString HtmPath() const override { return QStringLiteral("/srv/web/"); }
     QString LanguageTag(int id) const override { return id == 1033 ? QStringLiteral("en-US") : QStringLiteral("de-DE"); }
+    QList<QPair<QString, int>> DictLangList() const override
+    {
+        return {{QStringLiteral("English"), 1033}, {QStringLiteral("Deutsch"), 1031}};
+    }
 };
 
 TEST(MDIForm, FixtureFilesOpenAndSaveByteIdentical)
@@ -390,6 +401,17 @@ TEST(MDIForm, LanguageCommaModeAndBookmarkRecycling)
     c.SetTextLangId(1033);
     EXPECT_EQ(c.TextLangId(), 0); // only HTML and text have a language
     EXPECT_NE(h.DocId, c.DocId);
+    // Language items: "None" plus one per dictionary, for HTML and text only.
+    ASSERT_TRUE(h.pmiSelectLanguage);
+    EXPECT_FALSE(c.pmiSelectLanguage);
+    const QList<QAction *> items = h.pmiSelectLanguage->actions();
+    ASSERT_EQ(items.size(), 3);
+    items[1]->trigger();
+    EXPECT_EQ(h.TextLangId(), 1033);
+    EXPECT_FALSE(h.DecComma());
+    h.SetTextLangId(1031);
+    h.UpdateControls();
+    EXPECT_TRUE(items[2]->isChecked());
 
     h.TextBuffer->SetText(QString(QStringLiteral("line\r\n")).repeated(20));
     for (int i = 0; i < 10; ++i) {
@@ -440,6 +462,22 @@ TEST(MDIForm, UnreadableAndOddFilesAreReportedClearly)
         EXPECT_TRUE(w.LoadText(bin));
         EXPECT_EQ(rec.requests().size(), 1u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MDIForm, F6AndF7SwitchDocumentsWhenNoCommandTakesThem)
+{
+    Owner owner;
+    TMDIForm w(&owner, ftText);
+    QTest::keyClick(w.TextBuffer->Sci(), Qt::Key_F6);
+    QTest::keyClick(w.TextBuffer->Sci(), Qt::Key_F7);
+    EXPECT_EQ(owner.previous, QList<int>{w.DocId});
+    EXPECT_EQ(owner.next, QList<int>{w.DocId});
+    QTest::keyClicks(w.TextBuffer->Sci(), QStringLiteral("ok"));
+    EXPECT_EQ(w.TextBuffer->Text(), QStringLiteral("ok"));
 }
 
 } // namespace

@@ -89,10 +89,9 @@ protected:
             QsciScintilla::keyPressEvent(e);
             return;
         }
-        emit FOwner->KeyDown(e);
-        if (!e->isAccepted())
-            return;
+        // Handlers accept what they take; the rest goes on to the parents.
         e->ignore();
+        emit FOwner->KeyDown(e);
     }
 
     void paintEvent(QPaintEvent *e) override

@@ -223,6 +223,25 @@ void TMDIForm::CreateActions()
     MenuBookmarks->addAction(ActionClearBookmarks);
 
     pmEditor = new QMenu(this);
+    if (FileType == ftHtml || FileType == ftText) {
+        pmiSelectLanguage = pmEditor->addMenu(tl("Select &language"));
+        FLanguageGroup = new QActionGroup(this);
+        QList<QPair<QString, int>> langs{{tl("None"), 0}};
+        langs += FOwner->DictLangList();
+        for (const auto &[caption, id] : std::as_const(langs)) {
+            QAction *item = pmiSelectLanguage->addAction(caption);
+            item->setCheckable(true);
+            item->setData(id);
+            FLanguageGroup->addAction(item);
+            const int langId = id;
+            connect(item, &QAction::triggered, this, [this, langId] {
+                SetTextLangId(langId);
+                emit LanguageSelected(langId);
+                FOwner->ShowStatus(false);
+            });
+        }
+        pmEditor->addSeparator();
+    }
     pmEditor->addAction(ActionSelectWord);
     pmEditor->addSeparator();
     pmEditor->addActions({ActionUpperCase, ActionLowerCase});
@@ -572,6 +591,10 @@ void TMDIForm::UpdateControls()
         const QSignalBlocker block(cbDynToolbar);
         cbDynToolbar->setChecked(FOwner->DynTB());
     }
+    if (FLanguageGroup)
+        for (QAction *a : FLanguageGroup->actions())
+            if (a->data().toInt() == FTextLangId)
+                a->setChecked(true);
     const QAction *const byEnc[] = {ActionToUtf8, ActionToUtf16LE, ActionToUtf16BE, ActionToAnsi};
     const_cast<QAction *>(byEnc[Encoding])->setChecked(true);
     emit ControlsUpdated();

@@ -167,6 +167,9 @@ public:
     QCheckBox *cbDynToolbar = nullptr;
     QMenu *MenuEdit = nullptr, *MenuInsert = nullptr, *MenuBookmarks = nullptr;
     QMenu *pmEditor = nullptr, *pmiEncoding = nullptr, *pmiGotoBookmark = nullptr;
+    // "Select &language" ("None" and one radio item per dictionary language,
+    // the item's data is the language id); only for HTML and text documents.
+    QMenu *pmiSelectLanguage = nullptr;
     QList<QMenu *> MDIMenu() const { return {MenuEdit, MenuInsert, MenuBookmarks}; }
     // Every action of the window; the "tag" property holds the command number.
     QList<QAction *> Actions() const { return FActions; }
@@ -181,6 +184,9 @@ public:
                        const QString &category);
 
 signals:
+    // A language item was chosen; TextLangId is already set. The spell
+    // checker selects the dictionary and repaints.
+    void LanguageSelected(int langId);
     // After UpdateControls, for the items other parts own.
     void ControlsUpdated();
     void Activated();
@@ -202,6 +208,7 @@ private:
     QPointer<QWidget> ExternalPanel;
     TTextFileInfo FFileInfo;
     QActionGroup *FEncodingGroup = nullptr;
+    QActionGroup *FLanguageGroup = nullptr;
     QList<QAction *> FActions;
     QString FLastError;
     int FTextDateFormat = 0;
