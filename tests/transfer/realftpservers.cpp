@@ -109,7 +109,11 @@ const FtpTestCerts *FtpTestCerts::get(QString *why)
         || !run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("srv.key"), "-out", path("srv.csr"),
                           "-subj", "/CN=127.0.0.1"}, &failure)
         || !run(openssl, {"x509", "-req", "-in", path("srv.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-                          "-CAcreateserial", "-out", path("srv.pem"), "-days", "3", "-extfile", ext}, &failure)) {
+                          "-CAcreateserial", "-out", path("srv.pem"), "-days", "3", "-extfile", ext}, &failure)
+        || !run(openssl, {"req", "-newkey", "rsa:2048", "-keyout", path("client.key"), "-passout", "pass:vokimpur",
+                          "-out", path("client.csr"), "-subj", "/CN=markloom client"}, &failure)
+        || !run(openssl, {"x509", "-req", "-in", path("client.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+                          "-CAcreateserial", "-out", path("client.crt"), "-days", "3"}, &failure)) {
         *why = failure;
         return nullptr;
     }
@@ -124,6 +128,8 @@ const FtpTestCerts *FtpTestCerts::get(QString *why)
     certs->certFile = path("srv.pem");
     certs->keyFile = path("srv.key");
     certs->combinedFile = path("combined.pem");
+    certs->clientCertFile = path("client.crt");
+    certs->clientKeyFile = path("client.key");
     return certs.get();
 }
 
@@ -260,6 +266,8 @@ bool RealFtpServer::startVsftpd(QString *why)
                     .arg(c->certFile, c->keyFile);
         if (m_tls == FtpServerTls::Implicit)
             conf += QStringLiteral("implicit_ssl=YES\n");
+        if (requireClientCert)
+            conf += QStringLiteral("require_cert=YES\nvalidate_cert=YES\nca_certs_file=%1\n").arg(c->caFile);
     }
     const QString confFile = m_dir->filePath(QStringLiteral("vsftpd.conf"));
     writeText(confFile, conf);

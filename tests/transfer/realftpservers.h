@@ -17,6 +17,7 @@ enum class FtpServerTls { Plain, Explicit, Implicit };
 // A CA and a server certificate for 127.0.0.1/localhost, made once per run.
 struct FtpTestCerts {
     QString caFile, certFile, keyFile, combinedFile; // combined: key + certificate
+    QString clientCertFile, clientKeyFile;           // key encrypted with "vokimpur"
     static const FtpTestCerts *get(QString *why);
 };
 
@@ -33,6 +34,8 @@ public:
     QByteArray password() const { return m_password; }
     // The folder the login lands in, on disk.
     QString rootDir() const { return m_root; }
+    // vsftpd only: ask for a client certificate signed by the test CA.
+    bool requireClientCert = false;
     static QString name(FtpServerKind kind);
 
 private:

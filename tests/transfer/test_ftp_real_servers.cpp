@@ -222,6 +222,47 @@ TEST(FtpRealServerTls, FingerprintCheckAndUntrustedCertificate)
     EXPECT_TRUE(untrusted.IndyError().contains(QStringLiteral("certificate not accepted")));
 }
 
+TEST(FtpRealServerTls, ClientCertificateWithPassPhrase)
+{
+    QString why;
+    const FtpTestCerts *certs = FtpTestCerts::get(&why);
+    ASSERT_TRUE(certs) << why.toStdString();
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Explicit);
+    srv.requireClientCert = true;
+    REQUIRE_SERVER(srv);
+    const ServerCase c{FtpServerKind::Vsftpd, FtpServerTls::Explicit, true, 0};
+    // The certificate set lives in one folder, as beside the program.
+    QTemporaryDir prog;
+    const QString p = prog.path() + QLatin1Char('/');
+    QFile::copy(certs->caFile, p + QStringLiteral("kestrelroot.pem"));
+    QFile::copy(certs->clientCertFile, p + QStringLiteral("kestrel.crt"));
+    QFile::copy(certs->clientKeyFile, p + QStringLiteral("kestrel.key"));
+    const TFtpCertSettings set; // the defaults of the settings file
+
+    TExtFtp ftp(p, set.RootFile, set.CertFile, set.KeyFile, set.PassPhrase);
+    configure(ftp, srv, c);
+    ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString();
+    QTemporaryDir local;
+    testutil::writeFile(local.filePath(QStringLiteral("x.txt")), "client cert");
+    EXPECT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("x.txt")), QStringLiteral("x.txt")), 0) << ftp.IndyError().toStdString();
+    ftp.Disconnect();
+
+    // A wrong stored pass phrase: the key cannot be read, no connection.
+    TExtFtp wrong(p, set.RootFile, set.CertFile, set.KeyFile, "wrong");
+    configure(wrong, srv, c);
+    EXPECT_FALSE(wrong.DoConnect(1, true));
+    EXPECT_TRUE(wrong.IndyError().contains(QStringLiteral("client certificate")));
+    // The callback's answer wins over the stored one.
+    wrong.OnSSLPassword = [](QByteArray &pw) { pw = "vokimpur"; };
+    EXPECT_TRUE(wrong.DoConnect(1, true)) << wrong.IndyError().toStdString();
+    wrong.Disconnect();
+
+    // Without the certificate files the server refuses the TLS connection.
+    TExtFtp none(p, set.RootFile, QStringLiteral("missing.crt"), QStringLiteral("missing.key"), QByteArray());
+    configure(none, srv, c);
+    EXPECT_FALSE(none.DoConnect(1, true));
+}
+
 struct ProxyCase {
     FtpServerKind proxy;
     FtpServerKind target;
