@@ -13,8 +13,11 @@ bin="${MARKLOOM_BIN:-$here/build/bin/tessel}"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $prog $xvfb 2>/dev/null || true' EXIT
+wm=""
+trap 'kill $prog $wm $xvfb 2>/dev/null || true' EXIT
 sleep 1
+# A window manager makes the window active, so shortcuts work as for a user.
+if command -v openbox >/dev/null; then DISPLAY="$display" openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi
 DISPLAY="$display" "$bin" "$@" &
 prog=$!
 sleep "$wait"

@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,4 +186,16 @@ TEST_F(DocumentsTest, MissingFileIsReportedAndLeavesTheRecentList)
     ASSERT_EQ(rec.texts().size(), 1);
     EXPECT_EQ(rec.texts()[0], "File: \"" + gone + "\"\nnot found");
     EXPECT_FALSE(m_main->Settings().RecentFiles.Items().contains(gone));
+}
+
+TEST_F(DocumentsTest, CtrlBInTheEditorOfTheMainWindowWrapsTheSelection)
+{
+    m_main->ShowRestored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    TMDIForm *w = m_docs->ActiveDocument();
+    w->TextBuffer->SetText("Hello world");
+    w->TextBuffer->SetSelection({7, 1}, {12, 1});
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w->TextBuffer;
+    QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(w->TextBuffer->Text(), "Hello <b>world</b>");
 }
