@@ -211,7 +211,7 @@ bool RealFtpServer::waitForGreeting(QString *why)
         if (m_process.state() != QProcess::Running)
             break;
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, m_port);
+        s.connectToHost(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, m_port);
         if (s.waitForConnected(200)) {
             s.abort();
             return true;
@@ -246,13 +246,17 @@ bool RealFtpServer::startVsftpd(QString *why)
     const QString empty = m_dir->filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
     QString conf = QStringLiteral(
-        "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+        "%4listen_port=%1\nbackground=NO\n"
         "run_as_launching_user=YES\nseccomp_sandbox=NO\nftp_username=nobody\n"
         "anonymous_enable=YES\nno_anon_password=NO\nlocal_enable=NO\nanon_root=%2\n"
         "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
         "anon_world_readable_only=NO\nanon_umask=022\nallow_writeable_chroot=YES\nsecure_chroot_dir=%3\n"
         "xferlog_enable=NO\nport_enable=YES\nconnect_from_port_20=NO\npasv_address=127.0.0.1\n")
-                       .arg(m_port).arg(m_root, empty);
+                       .arg(m_port).arg(m_root, empty,
+                            ipv6 ? QStringLiteral("listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n")
+                                 : QStringLiteral("listen=YES\nlisten_address=127.0.0.1\n"));
+    if (ipv6)
+        conf.remove(QStringLiteral("pasv_address=127.0.0.1\n"));
     if (m_tls != FtpServerTls::Plain) {
         QString certWhy;
         const FtpTestCerts *c = FtpTestCerts::get(&certWhy);

@@ -36,6 +36,8 @@ public:
     QString rootDir() const { return m_root; }
     // vsftpd only: ask for a client certificate signed by the test CA.
     bool requireClientCert = false;
+    // vsftpd only: listen on ::1 instead of 127.0.0.1.
+    bool ipv6 = false;
     static QString name(FtpServerKind kind);
 
 private:

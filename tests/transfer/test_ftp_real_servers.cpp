@@ -263,6 +263,35 @@ TEST(FtpRealServerTls, ClientCertificateWithPassPhrase)
     EXPECT_FALSE(none.DoConnect(1, true));
 }
 
+TEST(FtpRealServerIPv6, PassiveAndActiveOverIPv6)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    srv.ipv6 = true;
+    REQUIRE_SERVER(srv);
+    for (bool passive : {true, false}) {
+        TExtFtp ftp;
+        configure(ftp, srv, ServerCase{FtpServerKind::Vsftpd, FtpServerTls::Plain, passive, 0});
+        ftp.settings().host = QStringLiteral("::1");
+        ftp.UseIPv6 = true;
+        QStringList log;
+        ftp.OnLog = [&](TFtpLogKind, const QString &t) { log << t; };
+        ASSERT_TRUE(ftp.DoConnect(1, false)) << ftp.IndyError().toStdString();
+        EXPECT_EQ(ftp.ServerName(), QStringLiteral("ftps://[::1]:%1").arg(srv.port()));
+        QTemporaryDir local;
+        const QByteArray data = pattern(70000, passive);
+        testutil::writeFile(local.filePath(QStringLiteral("six.bin")), data);
+        ASSERT_EQ(ftp.CopyFile(local.filePath(QStringLiteral("six.bin")), QStringLiteral("six.bin")), 0)
+            << ftp.IndyError().toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(testutil::readFile(srv.rootDir() + QStringLiteral("/six.bin")) == data);
+        ftp.InvalidateListing();
+        ASSERT_TRUE(ftp.GetFileList());
+        EXPECT_EQ(ftp.GetSize(ftp.FileList(), QStringLiteral("six.bin")), data.size());
+        EXPECT_FALSE(log.filter(passive ? QStringLiteral("EPSV") : QStringLiteral("EPRT |2|::1|")).isEmpty());
+        EXPECT_TRUE(ftp.DeleteFile(QStringLiteral("six.bin"), true));
+        ftp.Disconnect();
+    }
+}
+
 struct ProxyCase {
     FtpServerKind proxy;
     FtpServerKind target;
