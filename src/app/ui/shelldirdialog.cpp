@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -40,7 +39,7 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kPopulatedRole = Qt::UserRole + 1;
 constexpr int kDefaultTreeWidth = 300;
-constexpr int kDefaultFileWidth = 360;
+constexpr int kDefaultFileWidth = 520;
 constexpr int kDefaultHeight = 440;
 
 QString dlg(const char *text) { return tld("dialogs", text); }
@@ -99,12 +98,16 @@ TDeleteChoice askDeleteChoice(QWidget *parent, const QString &path)
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setMinimumWidth(280);
-    auto *buttons = new QDialogButtonBox(&box);
-    QPushButton *definitely = buttons->addButton(dlg("Definitely"), QDialogButtonBox::DestructiveRole);
-    QPushButton *recycle = buttons->addButton(dlg("To recycle bin"), QDialogButtonBox::AcceptRole);
-    QPushButton *cancel = buttons->addButton(dlg("Cancel"), QDialogButtonBox::RejectRole);
-    for (QPushButton *b : {definitely, recycle, cancel})
+    // The answers in a fixed order, the safe one last and focused.
+    auto *definitely = new QPushButton(dlg("Definitely"), &box);
+    auto *recycle = new QPushButton(dlg("To recycle bin"), &box);
+    auto *cancel = new QPushButton(dlg("Cancel"), &box);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {definitely, recycle, cancel}) {
         b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
     cancel->setDefault(true);
     TDeleteChoice choice = TDeleteChoice::dcCancel;
     QObject::connect(definitely, &QPushButton::clicked, &box, [&] {
@@ -123,7 +126,7 @@ TDeleteChoice askDeleteChoice(QWidget *parent, const QString &path)
     auto *layout = new QVBoxLayout(&box);
     layout->addLayout(row);
     layout->addSpacing(8);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     cancel->setFocus();
     box.exec();
     return choice;
@@ -341,7 +344,7 @@ void TShellDirDialog::showEvent(QShowEvent *event)
     if (!FPlaced) {
         FPlaced = true;
         if (FState.Top == 0 || FState.Left < 0)
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), area).topLeft());
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area).topLeft());
         else
             move(FState.Left, FState.Top);
     }
@@ -358,7 +361,7 @@ void TShellDirDialog::showEvent(QShowEvent *event)
     if (r.topLeft() != frameGeometry().topLeft())
         move(r.topLeft());
     if (QTreeWidgetItem *cur = ShellTreeView->currentItem())
-        ShellTreeView->scrollToItem(cur);
+        ShellTreeView->scrollToItem(cur, QAbstractItemView::PositionAtCenter);
     ShellTreeView->setFocus();
 }
 
@@ -397,6 +400,8 @@ void TShellDirDialog::SaveState()
         FState.FileWidth = sizes.value(1);
     } else {
         FState.DirWidth = ShellTreeView->width();
+        if (FState.FileWidth <= 0)
+            FState.FileWidth = kDefaultFileWidth;
     }
     FState.Top = pos().y();
     FState.Left = pos().x();
@@ -564,7 +569,7 @@ bool TShellDirDialog::SelectFolderInTree(const QString &folder)
         cur = next;
     }
     ShellTreeView->setCurrentItem(cur);
-    ShellTreeView->scrollToItem(cur);
+    ShellTreeView->scrollToItem(cur, QAbstractItemView::PositionAtCenter);
     return true;
 }
 
@@ -660,7 +665,7 @@ void TShellDirDialog::GoUp()
     if (!m.Select.isEmpty())
         SelectFolderInTree(m.Select);
     if (QTreeWidgetItem *cur = ShellTreeView->currentItem())
-        ShellTreeView->scrollToItem(cur);
+        ShellTreeView->scrollToItem(cur, QAbstractItemView::PositionAtCenter);
     ShellTreeView->setFocus();
 }
 
@@ -807,7 +812,9 @@ void TShellDirDialog::SetFileColumnWidths()
     if (!FFilePane || FFilePane->isHidden())
         return;
     const int x = qMax(1, ShellListView->fontMetrics().horizontalAdvance(QLatin1Char('X')));
-    const int first = qMax(10 * x, ShellListView->width() - 48 * x);
+    // The name column takes what the others leave, but never so little
+    // that names are cut to a few letters (a narrow pane scrolls instead).
+    const int first = qMax(22 * x, ShellListView->width() - 48 * x);
     ShellListView->setColumnWidth(0, first);
     ShellListView->setColumnWidth(1, 12 * x);
     ShellListView->setColumnWidth(2, 15 * x);

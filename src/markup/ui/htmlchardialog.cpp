@@ -42,7 +42,9 @@ THtmlCharDialog::THtmlCharDialog(QWidget *parent, THtmlCharTable *table)
     lvChars->setHeaderLabels({tl("Description"), tl("HTML name"), tl("Character")});
     lvChars->setColumnWidth(0, 260);
     lvChars->setColumnWidth(1, 80);
+    lvChars->setColumnWidth(2, 70);
     lvChars->header()->setStretchLastSection(true);
+    lvChars->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(lvChars, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (!SelectedName().isEmpty())
             accept();
@@ -68,7 +70,8 @@ THtmlCharDialog::THtmlCharDialog(QWidget *parent, THtmlCharTable *table)
     layout->addWidget(lvChars, 1);
     layout->addLayout(buttons);
 
-    resize(381 + 60, 231 + 60);
+    // Room for the character column beside the two of the classic layout.
+    resize(480, 340);
     ReloadGroups();
 }
 
