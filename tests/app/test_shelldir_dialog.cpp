@@ -294,3 +294,22 @@ TEST(SelectFolderShared, OneDialogKeepsItsSection)
     EXPECT_EQ(d->windowTitle(), "Root directory for projects");
     InitFolderDialog(QString(), QString());
 }
+
+TEST_F(ShellDirDialogTest, F5ShowsFoldersMadeElsewhereAndEnterInTheBoxConfirms)
+{
+    QString dir = root + "/web";
+    const bool ok = run(dir, [&] {
+        QTreeWidgetItem *web = dialog.ShellTreeView->currentItem();
+        const int before = web->childCount();
+        ASSERT_TRUE(QDir().mkpath(root + "/web/later"));
+        EXPECT_EQ(web->childCount(), before);
+        QTest::keyClick(dialog.ShellTreeView, Qt::Key_F5);
+        EXPECT_EQ(dialog.ShellTreeView->currentItem()->childCount(), before + 1);
+        QLineEdit *edit = dialog.cbxSelectedDir->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, root + "/web/later");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dir, root + "/web/later/");
+}
