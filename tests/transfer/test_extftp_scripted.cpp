@@ -595,3 +595,28 @@ TEST(ExtFtpScripted, TlsIfAvailableFallsBackAndRequiredFailsClosed)
         EXPECT_TRUE(c.ftp.IndyError().contains(S("refuses TLS")));
     }
 }
+
+TEST(ExtFtpScripted, TreeHelpers)
+{
+    FakeFtpServer srv;
+    const QDateTime t = QDateTime::currentDateTimeUtc();
+    srv.addFile(S("/site/index.html"), "1", t);
+    srv.addFile(S("/site/css/a.css"), "2", t);
+    srv.addFile(S("/site/css/b.css"), "3", t);
+    srv.addFile(S("/site/img/x/y.png"), "4", t);
+    srv.addDir(S("/site/img/x"));
+    srv.addDir(S("/site/css"));
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_EQ(c.ftp.DirFiles(S("site")), 4);
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    EXPECT_EQ(c.ftp.DeleteSubDirFile(S("site"), S("index.html")), 1);
+    EXPECT_EQ(c.ftp.DeleteSubDirFile(S("site"), S("index.html")), 2);
+    EXPECT_EQ(c.ftp.DeleteSubDirFile(S("nowhere"), S("index.html")), 0);
+    int files = 0;
+    EXPECT_TRUE(c.ftp.DeleteTree(S("site"), true, files));
+    EXPECT_EQ(files, 3);
+    EXPECT_FALSE(srv.hasDir(S("/site")));
+    EXPECT_FALSE(srv.hasDir(S("/site/img/x")));
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+}
