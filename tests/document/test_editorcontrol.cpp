@@ -281,7 +281,7 @@ TEST(EditorControl, LoadsAndSavesFilesByteIdentical)
     const QByteArray bytes = "\xFF\xFE" + QByteArray("h\0i\0\r\0\n\0", 8);
     testutil::writeFile(name, bytes);
     TEditorControl e;
-    TTextFileInfo info;
+    TTextFileFormat info;
     QString error;
     ASSERT_TRUE(e.LoadFromFile(name, &info, &error));
     EXPECT_EQ(info.Encoding, seUTF16LE);
@@ -303,7 +303,7 @@ TEST(EditorControl, LongSingleLineOpens)
     line += "\xC3\xA9z";
     testutil::writeFile(name, line);
     TEditorControl e;
-    TTextFileInfo info;
+    TTextFileFormat info;
     QString error;
     ASSERT_TRUE(e.LoadFromFile(name, &info, &error));
     line.clear();

@@ -77,7 +77,7 @@ TEST(TextFile, FixtureTableOpensWithPrescribedEncodingAndSavesByteIdentical)
 {
     for (const TFixture &fx : fixtures()) {
         SCOPED_TRACE(fx.Name);
-        TTextFileInfo info;
+        TTextFileFormat info;
         QByteArray copy = fx.Bytes;
         const QByteArray text = DecodeTextFile(std::move(copy), &info);
         EXPECT_EQ(info.Encoding, fx.Encoding);
@@ -104,7 +104,7 @@ TEST(TextFile, FixtureTableThroughTheFileSystem)
         QByteArray data;
         QString error;
         ASSERT_TRUE(ReadWholeFile(name, &data, &error));
-        TTextFileInfo info;
+        TTextFileFormat info;
         const QByteArray text = DecodeTextFile(std::move(data), &info);
         const QString out = name + QStringLiteral(".out");
         ASSERT_TRUE(WriteTextFileAtomic(out, text, info.LineBreak, info.Encoding, info.HadBom, &error)) << error.toStdString();
@@ -172,7 +172,7 @@ TEST(TextFile, LargeTextIsWrittenInChunksWithoutBreakingPairs)
     QString expect = QString::fromUtf8(text);
     expect.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     EXPECT_EQ(back, expect);
-    TTextFileInfo info;
+    TTextFileFormat info;
     QByteArray copy = "\xFF\xFE" + le;
     EXPECT_EQ(DecodeTextFile(std::move(copy), &info), QByteArray(expect.toUtf8()));
 }
@@ -184,7 +184,7 @@ TEST(TextFile, UnusualFilesOpenWithoutLoss)
     for (int i = 0; i < 256; ++i)
         binary.append(char(i));
     binary += binary;
-    TTextFileInfo info;
+    TTextFileFormat info;
     QByteArray copy = binary;
     QByteArray text = DecodeTextFile(std::move(copy), &info);
     EXPECT_EQ(info.Encoding, seAnsi);

@@ -321,9 +321,8 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
         }
         Host->ShowFolder(child->TextPath);
     }
+    // The window reports a failed write itself and stays modified.
     const bool ok = child->SaveText();
-    if (!ok)
-        ShowError(child->LastError());
     ShowStatus(true);
     return ok;
 }

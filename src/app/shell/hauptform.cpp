@@ -7,10 +7,13 @@
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
+#include "project/core/passwordcrypt.h"
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform_p.h"
 #include "app/ui/languagemenu.h"
 #include "app/ui/messagebox.h"
+#include "app/ui/shelldirdialog.h"
+#include "markup/core/htmlchars.h"
 #include "app/ui/startscreen.h"
 
 #include <QAction>
@@ -46,7 +49,8 @@ QString askFolder(const QString &title, const QString &start)
 {
     if (gFolderAsk)
         return gFolderAsk(title, start);
-    return QFileDialog::getExistingDirectory(nullptr, title, start);
+    QString dir = start;
+    return SelectFolder(title, false, false, start, dir) ? dir : QString();
 }
 
 // Starts our own binary again once this process has ended: a detached
@@ -159,7 +163,12 @@ void THauptForm::ReadSettings()
     ctx.WindowColor = ColorRefFromRgb(palette().color(QPalette::Base).rgb());
     ctx.MacroSplitMin = 6 * 26 + 6;
     d->settings.SetDefaults(ctx);
-    d->settings.Read(Paths.IniName, ctx);
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(Paths.IniName);
+        d->settings.Read(*ini, ctx);
+        d->settings.RecentFiles.LoadFromIni(*ini, QStringLiteral("RecentFiles"));
+        PasswordKeySettings() = ReadPasswordKeySettings(*ini);
+    }
     TProgramSettings &s = d->settings;
     Paths.StdPath = s.StdPath;
     DictLangId = s.DictionaryLanguage;
@@ -321,8 +330,10 @@ bool THauptForm::Init()
     m_startScreen->SetStatus(tl("Loading project ..."));
     m_startScreen->SetProject(QString());
     QApplication::processEvents();
-    // Remembered values of dialogs, the special-character list, the text
-    // macros and the keyboard layout are loaded here, in this order.
+    // Remembered values of the dialogs, then the special-character list;
+    // the text macros and the keyboard layout follow here in this order.
+    InitFolderDialog(Paths.IniName, QStringLiteral("RecentFolders"));
+    LoadProgramCharList(Paths.ProgPath, UiLangCode());
 
     if (Paths.StdPath.isEmpty()) {
         Paths.StdPath = Paths.UserPath;

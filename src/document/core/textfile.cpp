@@ -420,11 +420,11 @@ TDetectedEncoding DetectEncoding(QByteArrayView data)
     return {seAnsi, false};
 }
 
-QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info)
+QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info)
 {
-    TTextFileInfo local;
-    TTextFileInfo &inf = info ? *info : local;
-    inf = TTextFileInfo();
+    TTextFileFormat local;
+    TTextFileFormat &inf = info ? *info : local;
+    inf = TTextFileFormat();
     const TDetectedEncoding det = DetectEncoding(data);
     inf.Encoding = det.Encoding;
     inf.HadBom = det.HasBom;
@@ -462,7 +462,7 @@ QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info)
     return text;
 }
 
-bool TextFileUsableAsIs(QByteArrayView data, TTextFileInfo *info)
+bool TextFileUsableAsIs(QByteArrayView data, TTextFileFormat *info)
 {
     const TDetectedEncoding det = DetectEncoding(data);
     if (det.Encoding != seUTF8)
@@ -476,7 +476,7 @@ bool TextFileUsableAsIs(QByteArrayView data, TTextFileInfo *info)
     if (!breaksUniform(text, lb))
         return false;
     if (info) {
-        *info = TTextFileInfo();
+        *info = TTextFileFormat();
         info->Encoding = seUTF8;
         info->HadBom = det.HasBom;
         info->LineBreak = lb;

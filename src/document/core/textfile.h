@@ -38,7 +38,7 @@ TDetectedEncoding DetectEncoding(QByteArrayView data);
 // byte (the rule of step 2 above).
 bool LooksLikeUtf8(QByteArrayView head);
 
-struct TTextFileInfo {
+struct TTextFileFormat {
     TSynEncoding Encoding = seAnsi;
     bool HadBom = false;
     TLineBreak LineBreak = lbCRLF;
@@ -52,7 +52,7 @@ struct TTextFileInfo {
 // file are kept as they are, so they are written back unchanged) whose line
 // breaks are all the break of the result's LineBreak, except lbLS, which is
 // held as LF. Consumes data to keep the peak memory low.
-QByteArray DecodeTextFile(QByteArray &&data, TTextFileInfo *info);
+QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info);
 
 // Position arithmetic of the editor (UTF-8 bytes against UTF-16 units).
 // A byte that is not part of a well-formed sequence counts as one unit, as
@@ -68,7 +68,7 @@ void NormalizeLineBreaks(QByteArray &data, TLineBreak lineBreak);
 // any) can go into the editor as they are: UTF-8 whose line breaks are all of
 // one kind (and not U+2028). Fills info as DecodeTextFile would; nothing is
 // copied, so a mapped file can be handed over directly.
-bool TextFileUsableAsIs(QByteArrayView data, TTextFileInfo *info);
+bool TextFileUsableAsIs(QByteArrayView data, TTextFileFormat *info);
 
 // Checks that text (UTF-8 editor bytes) can be written in the encoding
 // without loss; only ANSI can fail.

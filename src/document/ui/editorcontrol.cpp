@@ -988,7 +988,7 @@ void TEditorControl::SetLineBreak(TLineBreak lineBreak)
     FSci->SendScintilla(SB::SCI_CONVERTEOLS, eolModeOf(lineBreak));
 }
 
-bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileInfo *info, QString *error)
+bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileFormat *info, QString *error)
 {
     // A UTF-8 file with uniform breaks goes into the editor straight from
     // the mapped file: no copy of its own, so a large file needs little more
@@ -999,7 +999,7 @@ bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileInfo *info, 
             *error = file.errorString();
         return false;
     }
-    TTextFileInfo inf;
+    TTextFileFormat inf;
     QByteArray text;
     QByteArrayView direct;
     const qint64 size = file.size();

@@ -257,7 +257,7 @@ public:
     // ---- files
     // Replaces the text by the file's (not undoable, not modified). False
     // with *error (the system's message) when it cannot be read.
-    bool LoadFromFile(const QString &fileName, TTextFileInfo *info, QString *error);
+    bool LoadFromFile(const QString &fileName, TTextFileFormat *info, QString *error);
     // Atomic write; appendText (editor text, any breaks) is written after
     // the buffer without entering it.
     bool SaveToFile(const QString &fileName, TSynEncoding encoding, bool useBom, QString *error,

@@ -341,7 +341,7 @@ bool TMDIForm::LoadText(const QString &fileName)
     CanUpdate = false;
     TextBuffer->BeginUpdate();
     QString error;
-    TTextFileInfo info;
+    TTextFileFormat info;
     bool ok = TextBuffer->LoadFromFile(fileName, &info, &error);
     if (!ok) {
         ShowError(FormatS(tl("Error: %s\r\nLoading of %s canceled!"), {error, fileName}));
@@ -382,7 +382,7 @@ bool TMDIForm::ReLoadText(bool askIfModified)
     TextBuffer->BeginUpdate();
     const TBufferCoord caret = TextBuffer->CaretXY();
     QString error;
-    TTextFileInfo info;
+    TTextFileFormat info;
     const bool ok = TextBuffer->LoadFromFile(TextName, &info, &error);
     if (!ok) {
         ShowError(FormatS(tl("Error: %s\r\nLoading of %s canceled!"), {error, TextName}));

@@ -107,7 +107,7 @@ public:
     void SetTextLangId(int langId);
     bool DecComma() const { return FDecComma; }
     // The file's line break and final break as last loaded (for information).
-    const TTextFileInfo &FileInfo() const { return FFileInfo; }
+    const TTextFileFormat &FileInfo() const { return FFileInfo; }
 
     TEditorControl *TextBuffer = nullptr;
     THighlighter *Highlighter() const { return FHighlighter.get(); }
@@ -206,7 +206,7 @@ private:
     std::unique_ptr<TDocumentOwner> FDefaultOwner;
     std::unique_ptr<THighlighter> FHighlighter;
     QPointer<QWidget> ExternalPanel;
-    TTextFileInfo FFileInfo;
+    TTextFileFormat FFileInfo;
     QActionGroup *FEncodingGroup = nullptr;
     QActionGroup *FLanguageGroup = nullptr;
     QList<QAction *> FActions;

@@ -173,7 +173,7 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
         report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}) + QLatin1Char('\n') + error);
         return QString();
     }
-    TTextFileInfo info;
+    TTextFileFormat info;
     const QStringList lines = splitLines(QString::fromUtf8(DecodeTextFile(std::move(bytes), &info)));
 
     report(TTemplateReportKind::trStatus, fmt(tl("Processing HTML template: %s"), {shortName}));
