@@ -1,7 +1,9 @@
 // Start-up and shutdown of the main window as a user meets them: first
 // start, second start, command-line options and a settings folder that
 // cannot be written.
+#include "app/core/languagefile.h"
 #include "app/core/programsettings.h"
+#include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
@@ -191,4 +193,51 @@ TEST_F(StartupTest, ActionsCarryTheirTagsAndKeys)
             keys << k.toString(QKeySequence::PortableText);
         EXPECT_EQ(keys.join(", "), c.keys) << c.name;
     }
+}
+
+TEST_F(StartupTest, ChoosingALanguageStoresItAndRestartsOnYes)
+{
+    m_answer = m_tmp.filePath("sites");
+    QDir().mkpath(m_answer);
+    int restarts = 0;
+    THauptForm::SetRestarter([&](QString *) {
+        ++restarts;
+        return true;
+    });
+    SetupTranslation({});
+    const QString langFile = TranslationSetup().LangFileName;
+    {
+        THauptForm w({"tessel"});
+        ASSERT_TRUE(w.Init());
+        w.ShowRestored();
+        testutil::MessageRecorder rec({QMessageBox::No});
+        w.LanguageItemClick("hu");
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_EQ(rec.texts()[0], "Changing language requires the program to be restarted!");
+        EXPECT_EQ(ReadLangId(langFile), "hu");
+        EXPECT_EQ(restarts, 0);
+        EXPECT_TRUE(w.isVisible()); // No: the new language waits for the next start
+    }
+    {
+        THauptForm w({"tessel"});
+        ASSERT_TRUE(w.Init());
+        w.ShowRestored();
+        testutil::MessageRecorder rec({QMessageBox::Yes});
+        w.LanguageItemClick("de");
+        EXPECT_EQ(ReadLangId(langFile), "de");
+        EXPECT_EQ(restarts, 1);
+        EXPECT_FALSE(w.isVisible()); // Yes: the program closes and starts again
+        EXPECT_TRUE(w.SettingsWritten());
+    }
+    // A language forced on the command line is never stored.
+    SetupTranslation({"-lang:hu"});
+    {
+        THauptForm w({"tessel", "-lang:hu"});
+        ASSERT_TRUE(w.Init());
+        testutil::MessageRecorder rec({QMessageBox::No});
+        w.LanguageItemClick("en");
+        EXPECT_EQ(ReadLangId(langFile), "de");
+    }
+    THauptForm::SetRestarter({});
+    SetupTranslation({"-lang:en"});
 }
