@@ -1,5 +1,7 @@
 #include "app/core/unicodeinifile.h"
 
+#include "app/core/textutil.h"
+
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
 
@@ -44,18 +46,6 @@ QString oneLine(const QString &s)
     return r;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // Sign, then decimal digits or "$"/"0x" and hex digits. Hexadecimal values
 // fill the type's bits (so "$FFFFFFFF" is -1 for 32 bits); decimal values
 // must fit. Nothing else may follow.
@@ -80,7 +70,7 @@ bool parseNumber(const QString &text, int bits, qint64 &out)
     const quint64 maxUnsigned = bits == 64 ? ~quint64(0) : (quint64(1) << bits) - 1;
     quint64 v = 0;
     for (QChar c : s) {
-        const int d = hex ? hexDigit(c) : (c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : -1);
+        const int d = hex ? HexDigitValue(c) : (c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : -1);
         if (d < 0)
             return false;
         const unsigned radix = hex ? 16 : 10;

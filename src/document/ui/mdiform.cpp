@@ -19,19 +19,6 @@
 
 #include <Qsci/qsciscintilla.h>
 
-QString FormatS(QString text, const QStringList &args)
-{
-    qsizetype from = 0;
-    for (const QString &a : args) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, a);
-        from = at + a.size();
-    }
-    return text;
-}
-
 bool TDocumentOwner::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm)
 {
     Q_UNUSED(closeText);

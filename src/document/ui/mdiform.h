@@ -11,6 +11,7 @@
 // and renamed over the old one after a checked flush. SaveText and
 // SaveTemplate report a failed write themselves (error box) and return false;
 // the document then stays modified and the old file is untouched.
+#include "app/core/textutil.h"
 #include "document/core/doctypes.h"
 #include "document/core/textfile.h"
 #include "document/ui/editorcontrol.h"
@@ -221,5 +222,3 @@ private:
     QPoint TbOrg;
 };
 
-// "%s" placeholders filled in order (the catalogues keep the original texts).
-QString FormatS(QString text, const QStringList &args);

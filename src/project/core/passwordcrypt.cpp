@@ -7,21 +7,11 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "app/core/textutil.h"
+
 namespace {
 constexpr int kMaxPassword = 64;
 constexpr int kBufferSize = 4096;
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 void wipe(QByteArray &b)
 {
@@ -78,8 +68,8 @@ QByteArray UnscrambleKeyText(const QString &AKeyText, quint8 AMask, bool *usable
     };
     QByteArray d;
     for (qsizetype i = 0; i + 1 < AKeyText.size(); i += 2) {
-        const int hi = hexValue(AKeyText.at(i));
-        const int lo = hexValue(AKeyText.at(i + 1));
+        const int hi = HexDigitValue(AKeyText.at(i));
+        const int lo = HexDigitValue(AKeyText.at(i + 1));
         if (hi < 0 || lo < 0)
             return fail();
         d += char(((hi << 4) | lo) ^ AMask);

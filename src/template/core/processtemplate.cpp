@@ -1,5 +1,7 @@
 #include "template/core/processtemplate.h"
 
+#include "app/core/textutil.h"
+
 #include "app/core/translation.h"
 #include "document/core/textfile.h"
 
@@ -37,19 +39,6 @@ QString changeExt(const QString &name, const QString &ext)
 
 QString fileNameOnly(const QString &name) { return QFileInfo(name).fileName(); }
 
-// "%s" markers of the message catalogue, filled in order.
-QString fmt(QString pattern, const QStringList &args)
-{
-    qsizetype from = 0;
-    for (const QString &a : args) {
-        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        pattern.replace(at, 2, a);
-        from = at + a.size();
-    }
-    return pattern;
-}
 
 class TVarTable {
 public:
@@ -163,20 +152,20 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     // A template named *.html or *.tmp would be overwritten by its own output.
     if (QFileInfo(tmpName) == QFileInfo(AName) || QFileInfo(htmlName) == QFileInfo(AName)) {
         report(TTemplateReportKind::trProblem,
-               fmt(tl("The HTML template would overwrite itself: %s"), {shortName}));
+               FormatS(tl("The HTML template would overwrite itself: %s"), {shortName}));
         return QString();
     }
 
     QByteArray bytes;
     QString error;
     if (!ReadWholeFile(AName, &bytes, &error)) {
-        report(TTemplateReportKind::trProblem, fmt(tl("Error reading \"%s\""), {AName}) + QLatin1Char('\n') + error);
+        report(TTemplateReportKind::trProblem, FormatS(tl("Error reading \"%s\""), {AName}) + QLatin1Char('\n') + error);
         return QString();
     }
     TTextFileFormat info;
     const QStringList lines = splitLines(QString::fromUtf8(DecodeTextFile(std::move(bytes), &info)));
 
-    report(TTemplateReportKind::trStatus, fmt(tl("Processing HTML template: %s"), {shortName}));
+    report(TTemplateReportKind::trStatus, FormatS(tl("Processing HTML template: %s"), {shortName}));
     if (AInTransfer && QCoreApplication::instance())
         QCoreApplication::processEvents();
 
@@ -208,7 +197,7 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     // published one by an empty file; it is refused like a missing header.
     if (!headerEnded) {
         report(TTemplateReportKind::trProblem,
-               fmt(tl("No header found in HTML template: %s"), {shortName}));
+               FormatS(tl("No header found in HTML template: %s"), {shortName}));
         QFile::remove(tmpName);
         return QString();
     }
@@ -217,14 +206,14 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     if (info.FinalBreak && !out.isEmpty())
         page += QLatin1Char('\n');
     if (!writeWhole(tmpName, EncodeText(page.toUtf8(), info.LineBreak, info.Encoding, info.HadBom))) {
-        report(TTemplateReportKind::trProblem, fmt(tl("Error writing \"%s\""), {tmpName}));
+        report(TTemplateReportKind::trProblem, FormatS(tl("Error writing \"%s\""), {tmpName}));
         QFile::remove(tmpName);
         return QString();
     }
 
     const auto renameFailed = [&](const QString &from, const QString &to) {
         report(TTemplateReportKind::trProblem,
-               fmt(tl("Cannot rename \"%s\" to \"%s\""), {from, to}));
+               FormatS(tl("Cannot rename \"%s\" to \"%s\""), {from, to}));
         QFile::remove(tmpName);
         return QString();
     };
