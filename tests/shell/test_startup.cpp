@@ -241,3 +241,33 @@ TEST_F(StartupTest, ChoosingALanguageStoresItAndRestartsOnYes)
     THauptForm::SetRestarter({});
     SetupTranslation({"-lang:en"});
 }
+
+TEST_F(StartupTest, SecondStartRestoresTheWindowAndAMaximisedOneKeepsItsNormalBounds)
+{
+    m_answer = m_tmp.filePath("sites");
+    QDir().mkpath(m_answer);
+    QDir().mkpath(QFileInfo(iniName()).absolutePath());
+    {
+        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
+        ini->WriteString("Config", "StdPath", m_answer + "/");
+        ini->WriteInteger("Form", "Left", 120);
+        ini->WriteInteger("Form", "Top", 80);
+        ini->WriteInteger("Form", "Width", 700);
+        ini->WriteInteger("Form", "Height", 500);
+        ASSERT_TRUE(ini->UpdateFile());
+    }
+    {
+        THauptForm w({"tessel"});
+        ASSERT_TRUE(w.Init());
+        w.ShowRestored();
+        EXPECT_EQ(w.size(), QSize(700, 500));
+        w.showMaximized();
+        QApplication::processEvents();
+        w.close();
+    }
+    auto ini = TUnicodeIniFile::CreateForRead(iniName());
+    EXPECT_EQ(ini->ReadInteger("Form", "State", -1), 2);
+    EXPECT_EQ(ini->ReadInteger("Form", "Width", -1), 700);
+    EXPECT_EQ(ini->ReadInteger("Form", "Height", -1), 500);
+    EXPECT_EQ(ini->ReadInteger("Form", "Left", -1), 120);
+}
