@@ -381,7 +381,7 @@ TEST(MDIForm, ReadOnlyFilesBackupsTemplatesAndNames)
     d.TextBuffer->SetCaretXY({3, 2});
     ASSERT_TRUE(d.SaveTemplate(tpl));
     EXPECT_EQ(readFile(tpl), QByteArray("<p>\r\nab\r\n$2,3\r\n"));
-    EXPECT_FALSE(d.TextBuffer->Modified());
+    EXPECT_TRUE(d.TextBuffer->Modified()); // the document's own file still lacks the edit
     EXPECT_EQ(d.TextBuffer->Text(), QStringLiteral("<p>\r\nab"));
 
     d.TextName = QStringLiteral("/srv/web/a/b.html");

@@ -17,7 +17,7 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionNewText", TL_NOOP("&Text document"), TL_NOOP("New text document"), "File", 1004, "", "text-x-generic"},
         {"ActionOpen", TL_NOOP("&Open .."), TL_NOOP("Open file"), "File", 1005, "", "document-open"},
         {"ActionClose", TL_NOOP("&Close"), TL_NOOP("Close file"), "File", 1006, "", "window-close"},
-        {"ActionTemplate", TL_NOOP("Save as &template"), TL_NOOP("Save as template for new documents"), "File", 1007, "", "document-save-as-template"},
+        {"ActionTemplate", TL_NOOP("Save as &template"), TL_NOOP("Use current document as template"), "File", 1007, "", "document-save-as-template"},
         {"ActionSave", TL_NOOP("&Save"), TL_NOOP("Save file"), "File", 1008, "F2;Ctrl+S", "document-save"},
         {"ActionSaveAs", TL_NOOP("Save &as .."), TL_NOOP("Save file under a new name"), "File", 1009, "", "document-save-as"},
         {"ActionSaveAll", TL_NOOP("Save &all"), TL_NOOP("Save all changed files"), "File", 1010, "", "document-save"},

@@ -2,6 +2,7 @@
 
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
+#include "app/ui/shelldirdialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -461,8 +462,119 @@ bool TMDIForm::SaveTemplate(const QString &fileName)
         ShowError(FormatS(tl("Error: %s\r\nSaving of %s canceled!"), {error, fileName}));
         return false;
     }
-    TextBuffer->SetModified(false);
+    // The template is a copy; the document's own file still lacks the edits.
     return true;
+}
+
+// ---------------------------------------------------------------- new documents
+
+namespace {
+
+QStringList EditorLines(const TEditorControl *editor)
+{
+    QStringList lines;
+    for (int i = 0; i < editor->LineCount(); ++i)
+        lines << editor->Lines(i);
+    return lines;
+}
+
+} // namespace
+
+void TMDIForm::InitNewText(const QString &aName, const QString &aDir, TSynEncoding aEncoding, const QString &progPath,
+                           const TTemplateFolderAsk &ask)
+{
+    const QString htmPath = FOwner->HtmPath();
+    TextPath = aDir.isEmpty() ? htmPath : aDir;
+    Encoding = aEncoding;
+    // A new document starts with nothing to undo: undoing must not take the
+    // skeleton or the template apart.
+    auto forgetUndo = [this] {
+        const bool modified = TextBuffer->Modified();
+        TextBuffer->Sci()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        TextBuffer->SetModified(modified);
+    };
+
+    switch (FileType) {
+    case ftHtml: {
+        const TTemplateFolderAsk dialog = [](const QString &title, const QString &start, const QString &root,
+                                             QString &folder) {
+            folder = start;
+            return SelectFolder(title, false, false, root, folder);
+        };
+        const TTemplateChoice choice = ChooseHtmlTemplate(aDir, htmPath, progPath, ask ? ask : dialog);
+        if (!choice.Notice.isEmpty())
+            ShowMessage(choice.Notice, TMsgKind::mkInformation);
+        if (!choice.File.isEmpty() && !choice.ProgramDefault) {
+            if (LoadText(choice.File)) {
+                TextPath = withSlash(QFileInfo(choice.File).absolutePath());
+                TimeStamp = 0;
+                TextBuffer->BeginUpdate();
+                for (int i = 0; i < TextBuffer->LineCount(); ++i) {
+                    const std::optional<TBufferCoord> caret = ParseCaretLine(TextBuffer->Lines(i));
+                    if (!caret)
+                        continue;
+                    TextBuffer->DeleteLine(i);
+                    TextBuffer->SetCaretXY(ClampCaret(*caret, EditorLines(TextBuffer)));
+                    break;
+                }
+                TextBuffer->EndUpdate();
+                forgetUndo();
+            }
+            break;
+        }
+        // The program's page: its charset placeholders take the document's
+        // encoding, and every caret line goes.
+        TBufferCoord caret;
+        if (!choice.File.isEmpty() && LoadText(choice.File)) {
+            TimeStamp = 0;
+            TextBuffer->BeginUpdate();
+            for (int i = 0; i < TextBuffer->LineCount();) {
+                const QString line = TextBuffer->Lines(i);
+                if (const std::optional<TBufferCoord> pos = ParseCaretLine(line)) {
+                    caret = *pos;
+                    TextBuffer->DeleteLine(i);
+                    continue;
+                }
+                const QString replaced = ReplaceCharsetPlaceholder(line, aEncoding);
+                if (replaced != line)
+                    TextBuffer->SetLine(i, replaced);
+                ++i;
+            }
+            TextBuffer->EndUpdate();
+            // LoadText may have rewritten an unknown header charset already;
+            // the document is written in the encoding it was given.
+            Encoding = aEncoding;
+        } else {
+            TextBuffer->Clear();
+            caret = TBufferCoord{};
+        }
+        TextBuffer->SetCaretXY(ClampCaret(caret, EditorLines(TextBuffer)));
+        TextBuffer->SetModified(false);
+        forgetUndo();
+        break;
+    }
+    case ftCss:
+    case ftPhp:
+    case ftVbs:
+    case ftPerl:
+        TextBuffer->BeginUpdate();
+        TextBuffer->Clear();
+        TextBuffer->SetText(NewTextSkeleton(FileType, aEncoding).join(QLatin1Char('\n')));
+        TextBuffer->SetCaretXY(SkeletonCaret);
+        TextBuffer->EndUpdate();
+        TextBuffer->SetModified(false);
+        forgetUndo();
+        break;
+    default:
+        TextBuffer->SetModified(false);
+        break;
+    }
+
+    Status = tsNew;
+    TextName = aName;
+    setWindowTitle(aName);
+    TextBuffer->SetHighlightEnabled(HlEnabled);
+    UpdateControls();
 }
 
 bool TMDIForm::AskForSave()

@@ -13,6 +13,7 @@
 // the document then stays modified and the old file is untouched.
 #include "app/core/textutil.h"
 #include "document/core/doctypes.h"
+#include "document/core/newtext.h"
 #include "document/core/textfile.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/highlighter.h"
@@ -131,7 +132,19 @@ public:
     bool SaveText();
     // The automatic backup; silent, false with LastError() on failure.
     bool SaveTextToTemp();
+    // Writes the text with its caret line as a template. The document itself
+    // is not saved by this, so its modified flag stays as it was.
     bool SaveTemplate(const QString &fileName);
+
+    // ---- new documents
+    // The first text of a new document: the skeleton of its type or, for
+    // HTML, a template page ("~template.html" in a folder the user picks
+    // below the project, the project's own, or "default.html" beside the
+    // program). aDir is the document's folder, empty when the main window
+    // makes the document on its own; progPath is the program's folder; ask
+    // is the folder question (empty: the shared folder dialog).
+    void InitNewText(const QString &aName, const QString &aDir, TSynEncoding aEncoding, const QString &progPath,
+                     const TTemplateFolderAsk &ask = {});
     bool AskForSave();
     QString GetTextName() const;
     QString LastError() const { return FLastError; }
