@@ -168,6 +168,7 @@ TEST_F(DocumentsTest, BackAndForwardFollowTheOrderOfUse)
 
 TEST_F(DocumentsTest, AutosaveWritesSafetyCopyOfANewText)
 {
+    testutil::MessageRecorder rec; // "No template found in:" for each new page
     m_main->Actions["ActionNewHtml"]->trigger();
     m_main->Actions["ActionNewHtml"]->trigger();
     TMDIForm *w = m_docs->ActiveDocument();
@@ -198,4 +199,16 @@ TEST_F(DocumentsTest, CtrlBInTheEditorOfTheMainWindowWrapsTheSelection)
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w->TextBuffer;
     QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w->TextBuffer->Text(), "Hello <b>world</b>");
+}
+
+TEST_F(DocumentsTest, TabStripIsVisibleBelowTheDocuments)
+{
+    m_main->ShowRestored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    m_docs->OpenDocumentFile(file("a.html", "a"));
+    QApplication::processEvents();
+    QTabBar *tabs = m_main->TabStrip();
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_GE(tabs->height(), 21);
+    EXPECT_GT(tabs->tabRect(1).width(), 40);
 }

@@ -5,6 +5,7 @@
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/tabstrip.h"
 #include "app/ui/messagebox.h"
 #include "markup/ui/markupactions.h"
 
@@ -32,9 +33,40 @@ void TDocumentManager::SetOpenNameAsk(TOpenNameAsk ask) { gOpenAsk = std::move(a
 
 TDocumentManager::TDocumentManager(THauptForm *host) : QObject(host), Host(host)
 {
-    QTabBar *tabs = Host->TCFiles;
+    TTabStrip *tabs = Host->TCFiles;
     connect(tabs, &QTabBar::currentChanged, this, &TDocumentManager::TabChanged);
     connect(tabs, &QTabBar::tabMoved, this, [this](int, int) { RenumberWindows(); });
+    tabs->IsChanged = [this](int i) {
+        TMDIForm *w = Window(i);
+        return w && w->TextBuffer->Modified();
+    };
+    tabs->FileTypeOf = [tabs](int i) {
+        const QVariantMap data = tabs->tabData(i).toMap();
+        return data.contains(QStringLiteral("type")) ? data.value(QStringLiteral("type")).toInt() : -1;
+    };
+    connect(tabs, &TTabStrip::closeActiveRequested, this, &TDocumentManager::CloseActive);
+    connect(tabs, &TTabStrip::closePageRequested, this, [this](int i) {
+        if (TMDIForm *w = Window(i)) {
+            BringToFront(w);
+            CloseActive();
+        }
+    });
+    connect(tabs, &TTabStrip::selectPathRequested, this, [this](int i) {
+        if (TMDIForm *w = Window(i); w && !w->TextPath.isEmpty())
+            Host->ShowFolder(w->TextPath);
+    });
+    connect(tabs, &TTabStrip::saveFileRequested, this, [this](int i) {
+        if (TMDIForm *w = Window(i))
+            SaveTextFromMDI(w, false, false, false);
+    });
+    connect(tabs, &TTabStrip::hintChanged, this, [this](int i) {
+        TMDIForm *w = Window(i);
+        if (i < 0 || !w) {
+            ShowStatus(false);
+            return;
+        }
+        Host->m_infoPanel->setText(InfoText(w), true);
+    });
 }
 
 TDocumentManager::~TDocumentManager() = default;
@@ -128,13 +160,36 @@ TMDIForm *TDocumentManager::NewDocument(TFileTypes type, bool inCurrentFolder)
     if (inCurrentFolder)
         folder = FActive ? FActive->TextPath : Host->Paths.HtmPath;
     TMDIForm *w = NewWindow(type);
-    w->TextName = tl("*New") + QString::number(NewNr);
-    w->TextPath = folder;
-    w->Status = tsNew;
-    w->setWindowTitle(w->TextName);
-    w->TextBuffer->SetModified(false);
+    const auto ask = [](const QString &title, const QString &start, const QString &root, QString &chosen) {
+        chosen = THauptForm::AskFolder(title, start, root);
+        return !chosen.isEmpty();
+    };
+    w->InitNewText(tl("*New") + QString::number(NewNr), folder, w->Encoding, Host->Paths.ProgPath, ask);
     InsertTab(w, w->TextName, {w->TextName, type});
     return w;
+}
+
+bool TDocumentManager::SaveAsTemplate()
+{
+    TMDIForm *w = FActive;
+    if (!w)
+        return false;
+    const QString folder = THauptForm::AskFolder(tl("Select subdirectory for template"), w->TextPath,
+                                                 Host->Paths.HtmPath);
+    if (folder.isEmpty())
+        return false;
+    const QString file = paths::IncludeTrailingDelimiter(folder) + QLatin1String(TemplateFileName);
+    if (QFileInfo::exists(file)) {
+        TMessageRequest r;
+        r.text = FormatS(tl("Overwrite existing template:\r\n%s?"), {file});
+        r.kind = TMsgKind::mkConfirmation;
+        r.buttons = QMessageBox::Yes | QMessageBox::No;
+        if (!ProgVers().isEmpty())
+            r.title = QStringLiteral("Tessel ") + ProgVers();
+        if (ShowMessage(r) != QMessageBox::Yes)
+            return false;
+    }
+    return w->SaveTemplate(file);
 }
 
 void TDocumentManager::InsertTab(TMDIForm *w, const QString &caption, const TTabInfo &info)
@@ -468,6 +523,17 @@ void TDocumentManager::UpdateCommandStates()
     Host->m_itmView->setEnabled(false);
 }
 
+QString TDocumentManager::InfoText(const TMDIForm *w) const
+{
+    // The name relative to the project folder: empty for the folder itself,
+    // the full name outside it.
+    QString rel = w->TextName;
+    const QString htm = Host->Paths.HtmPath;
+    if (!htm.isEmpty() && rel.startsWith(htm))
+        rel = rel.mid(htm.size());
+    return tl(FileTypeTable[w->FileType].Desc) + QStringLiteral(": ") + rel;
+}
+
 void TDocumentManager::ShowStatus(bool updateTabs)
 {
     QTabBar *tabs = Host->TCFiles;
@@ -476,10 +542,7 @@ void TDocumentManager::ShowStatus(bool updateTabs)
         const QSignalBlocker block(tabs);
         tabs->setCurrentIndex(w->WinIndex);
     }
-    // The changed mark of each tab.
-    for (int i = 0; i < tabs->count(); ++i)
-        if (TMDIForm *d = Window(i))
-            tabs->setTabTextColor(i, d->TextBuffer->Modified() ? QColor(Qt::red) : QColor());
+    tabs->update(); // the changed marks
     const QList<QLabel *> &p = Host->m_panels;
     p[0]->setText(Host->fontMetrics().elidedText(tl("Root-Path") + QStringLiteral(": ") + Host->Paths.HtmPath,
                                                  Qt::ElideMiddle, std::max(120, Host->pnlButtons->width() - 10)));
@@ -489,11 +552,7 @@ void TDocumentManager::ShowStatus(bool updateTabs)
         p[2]->setText(w->TextBuffer->InsertMode() ? tl("Insert") : tl("Overwrite"));
         p[3]->setText(QString());
         p[4]->setText(QLatin1Char('[') + QString::fromLatin1(EncodingNames[w->Encoding]) + QLatin1Char(']'));
-        QString rel = w->TextName;
-        const QString htm = Host->Paths.HtmPath;
-        if (!htm.isEmpty() && rel.startsWith(htm))
-            rel = rel.mid(htm.size());
-        Host->m_infoPanel->setText(tl(FileTypeTable[w->FileType].Desc) + QStringLiteral(": ") + rel);
+        Host->m_infoPanel->setText(InfoText(w));
     } else {
         for (int i : {1, 3, 4})
             p[i]->clear();

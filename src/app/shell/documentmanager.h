@@ -48,6 +48,9 @@ public:
     void SaveAll();
     void AutoSave();
     void OpenDialog();
+    // "Save as &template": the active document as "~template.html" in a
+    // folder the user picks; true when the template was written.
+    bool SaveAsTemplate();
     void ResetNewNr() { NewNr = 0; }
 
     int Count() const { return FWindows.size(); }
@@ -77,6 +80,7 @@ private:
     void TabChanged(int index);
     void BringToFront(TMDIForm *w);
     void UpdateCommandStates();
+    QString InfoText(const TMDIForm *w) const;
     void ApplyTypeSettings(TMDIForm *w);
     void AddMarkupCommands(TMDIForm *w);
     QString TypeFilter(TFileTypes type) const;

@@ -10,6 +10,7 @@
 #include "project/core/passwordcrypt.h"
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/tabstrip.h"
 #include "app/ui/languagemenu.h"
 #include "app/ui/messagebox.h"
 #include "app/ui/shelldirdialog.h"
@@ -45,12 +46,12 @@ namespace {
 THauptForm::TFolderAsk gFolderAsk;
 THauptForm::TRestarter gRestarter;
 
-QString askFolder(const QString &title, const QString &start)
+QString askFolder(const QString &title, const QString &start, const QString &root = QString())
 {
     if (gFolderAsk)
         return gFolderAsk(title, start);
     QString dir = start;
-    return SelectFolder(title, false, false, start, dir) ? dir : QString();
+    return SelectFolder(title, false, false, root.isEmpty() ? start : root, dir) ? dir : QString();
 }
 
 // Starts our own binary again once this process has ended: a detached
@@ -79,7 +80,13 @@ bool restartSelf(QString *error)
 }
 } // namespace
 
+QTabBar *THauptForm::TabStrip() const { return TCFiles; }
+
 void THauptForm::SetFolderAsk(TFolderAsk ask) { gFolderAsk = std::move(ask); }
+QString THauptForm::AskFolder(const QString &title, const QString &start, const QString &root)
+{
+    return askFolder(title, start, root);
+}
 void THauptForm::SetRestarter(TRestarter restarter) { gRestarter = std::move(restarter); }
 
 struct THauptForm::Private {
@@ -254,6 +261,7 @@ void THauptForm::ConnectActions()
         connect(Actions[name], &QAction::triggered, this, [this, t] { m_docs->NewDocument(t, true); });
     }
     connect(Actions["ActionOpen"], &QAction::triggered, m_docs, &TDocumentManager::OpenDialog);
+    connect(Actions["ActionTemplate"], &QAction::triggered, m_docs, &TDocumentManager::SaveAsTemplate);
     connect(Actions["ActionClose"], &QAction::triggered, m_docs, &TDocumentManager::CloseActive);
     connect(Actions["ActionCloseall"], &QAction::triggered, m_docs, &TDocumentManager::CloseAll);
     connect(Actions["ActionSave"], &QAction::triggered, this, [this] {

@@ -59,6 +59,9 @@ public:
     // the folder dialog replace it; returns an empty text when cancelled.
     using TFolderAsk = std::function<QString(const QString &title, const QString &start)>;
     static void SetFolderAsk(TFolderAsk ask);
+    // Asks that question; root is the folder the dialog's home button goes
+    // to (start when empty). Empty when cancelled.
+    static QString AskFolder(const QString &title, const QString &start, const QString &root = QString());
 
     // Starts our own binary again after this process has ended; replaceable
     // for tests. Returns false with the system's error text when it cannot.
@@ -66,7 +69,7 @@ public:
     static void SetRestarter(TRestarter restarter);
 
     QMenu *WindowMenu() const { return m_menuWindow; }
-    QTabBar *TabStrip() const { return TCFiles; }
+    QTabBar *TabStrip() const;
     QStackedWidget *DocumentArea() const { return m_docArea; }
     void MergeDocumentMenus(const QList<QMenu *> &menus);
     QList<QMenu *> MenuBarMenus() const;
@@ -134,7 +137,7 @@ private:
     QSplitter *m_editSplit = nullptr; // fold-out pane over the document area
     QStackedWidget *pcTop = nullptr;
     QStackedWidget *m_docArea = nullptr;
-    QTabBar *TCFiles = nullptr;
+    class TTabStrip *TCFiles = nullptr;
     QList<QLabel *> m_panels;
     TStatusPanel *m_infoPanel = nullptr;
     TStartScreen *m_startScreen = nullptr;

@@ -2,6 +2,7 @@
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/tabstrip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -190,9 +191,12 @@ void THauptForm::CreateLayout()
     m_editSplit->addWidget(pcTop);
     m_editSplit->addWidget(m_docArea);
     m_editSplit->setCollapsible(1, false);
+    // An editor's own minimum must not push the tab strip out of sight.
+    m_docArea->setMinimumSize(60, 40);
+    m_editSplit->setMinimumSize(60, 40);
     m_editSplit->setSizes({0, 1});
     ds->addWidget(m_editSplit, 1);
-    TCFiles = new QTabBar(docSide);
+    TCFiles = new TTabStrip(docSide);
     TCFiles->setObjectName(QStringLiteral("TCFiles"));
     TCFiles->setShape(QTabBar::RoundedSouth);
     TCFiles->setMovable(true);
@@ -200,6 +204,8 @@ void THauptForm::CreateLayout()
     TCFiles->setDocumentMode(true);
     TCFiles->setUsesScrollButtons(true);
     TCFiles->setElideMode(Qt::ElideNone);
+    // Tab height 21 + 3, as the strip is laid out below the documents.
+    TCFiles->setFixedHeight(24);
     ds->addWidget(TCFiles);
     Splitter2->addWidget(pcLeft);
     Splitter2->addWidget(docSide);
