@@ -212,3 +212,18 @@ TEST_F(DocumentsTest, TabStripIsVisibleBelowTheDocuments)
     EXPECT_GE(tabs->height(), 21);
     EXPECT_GT(tabs->tabRect(1).width(), 40);
 }
+
+TEST_F(DocumentsTest, MouseBackButtonAndTheDocumentList)
+{
+    m_main->ShowRestored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    const QString b = file("b.html", "b"), a = file("a.css", "a");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(b));
+    ASSERT_TRUE(m_docs->OpenDocumentFile(a));
+    EXPECT_EQ(m_docs->DocumentListNames(), (QStringList{"*New1", a, b}));
+    QWidget *editor = m_docs->ActiveDocument()->TextBuffer;
+    QTest::mouseClick(editor, Qt::BackButton, {}, QPoint(5, 5));
+    EXPECT_EQ(m_docs->ActiveDocument()->TextName, b);
+    QTest::mouseClick(m_docs->ActiveDocument()->TextBuffer, Qt::ForwardButton, {}, QPoint(5, 5));
+    EXPECT_EQ(m_docs->ActiveDocument()->TextName, a);
+}

@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -45,6 +47,7 @@ TDocumentManager::TDocumentManager(THauptForm *host) : QObject(host), Host(host)
         return data.contains(QStringLiteral("type")) ? data.value(QStringLiteral("type")).toInt() : -1;
     };
     connect(tabs, &TTabStrip::closeActiveRequested, this, &TDocumentManager::CloseActive);
+    qApp->installEventFilter(this);
     connect(tabs, &TTabStrip::closePageRequested, this, [this](int i) {
         if (TMDIForm *w = Window(i)) {
             BringToFront(w);
@@ -488,6 +491,62 @@ bool TDocumentManager::CloseAllDocuments(bool withCancel)
     Host->MergeDocumentMenus({});
     QApplication::processEvents();
     return true;
+}
+
+bool TDocumentManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == Host) {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (button == Qt::BackButton)
+                PreviousMDI(FActive ? FActive->DocId : 0);
+            else
+                NextMDI(FActive ? FActive->DocId : 0);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList TDocumentManager::DocumentListNames() const
+{
+    QStringList names;
+    const QString htm = Host->Paths.HtmPath;
+    for (TMDIForm *w : FWindows)
+        names << (!htm.isEmpty() && w->TextName.startsWith(htm) ? w->TextName.mid(htm.size()) : w->TextName);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void TDocumentManager::SelectDocumentList(const QPoint &at)
+{
+    auto *list = new QListWidget;
+    list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    const QString htm = Host->Paths.HtmPath;
+    QList<QPair<QString, int>> rows;
+    for (TMDIForm *w : FWindows)
+        rows.append({!htm.isEmpty() && w->TextName.startsWith(htm) ? w->TextName.mid(htm.size()) : w->TextName,
+                     w->WinIndex});
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    int widest = 0;
+    for (const auto &[name, index] : rows) {
+        auto *item = new QListWidgetItem(name, list);
+        item->setData(Qt::UserRole, index);
+        item->setSizeHint(QSize(0, 17));
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(name));
+    }
+    list->resize(std::max(widest + 22, 200), int(rows.size()) * 17 + 6);
+    list->move(at.x() - list->width(), at.y());
+    connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *item) {
+        const int index = item->data(Qt::UserRole).toInt();
+        list->close();
+        ActivateDocument(index);
+    });
+    list->show();
+    list->setFocus();
 }
 
 void TDocumentManager::PreviousMDI(int id)

@@ -48,6 +48,9 @@ public:
     void SaveAll();
     void AutoSave();
     void OpenDialog();
+    // "Select &Document": the documents in a popup list, sorted by name.
+    void SelectDocumentList(const QPoint &at);
+    QStringList DocumentListNames() const; // the lines of that list, sorted
     // "Save as &template": the active document as "~template.html" in a
     // folder the user picks; true when the template was written.
     bool SaveAsTemplate();
@@ -73,6 +76,10 @@ public:
 
 signals:
     void ActiveDocumentChanged(TMDIForm *doc);
+
+protected:
+    // The mouse's back and forward buttons switch documents in used order.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void InsertTab(TMDIForm *w, const QString &caption, const TTabInfo &info);

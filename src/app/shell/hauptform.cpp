@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QFileSystemModel>
@@ -276,6 +277,9 @@ void THauptForm::ConnectActions()
         }
     });
     connect(Actions["ActionSaveAll"], &QAction::triggered, m_docs, &TDocumentManager::SaveAll);
+    connect(Actions["ActionSelectDoc"], &QAction::triggered, this, [this] {
+        m_docs->SelectDocumentList(tbTools->mapToGlobal(QPoint(tbTools->width(), tbTools->height())));
+    });
     connect(this, &THauptForm::RecentFileChosen, m_docs, &TDocumentManager::OpenDocumentFile);
     connect(m_itmAutoSave, &QAction::triggered, this, [this] {
         // Re-check the entry by the interval, not by the click.
