@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -153,4 +154,28 @@ TEST_F(NewDocumentTest, SaveAsTemplateWritesAsksBeforeOverwritingAndKeepsTheDocu
     w->TextBuffer->SetText("<nav></nav>");
     m_main->Actions["ActionTemplate"]->trigger();
     EXPECT_TRUE(testutil::readFile(tpl).startsWith("<div></div>"));
+}
+
+TEST_F(NewDocumentTest, ShippedDefaultPageCarriesTheCharsetAndPlacesTheCaretInTheBody)
+{
+    const QString prog = m_tmp.filePath("bin/");
+    QDir().mkpath(prog);
+    ASSERT_TRUE(QFile::copy(":/default.html", prog + "default.html"));
+    start();
+    m_main->Paths.ProgPath = prog;
+    m_answer.clear(); // cancelled: the program's page
+    m_main->Actions["ActionNewHtml"]->trigger();
+    TMDIForm *w = m_docs->ActiveDocument();
+    const QString text = w->TextBuffer->Text();
+    EXPECT_TRUE(text.contains("charset=ISO-8859-1\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%s", Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains('$'));
+    const TBufferCoord caret = w->TextBuffer->CaretXY();
+    EXPECT_EQ(w->TextBuffer->Lines(caret.Line - 2).trimmed(), "<body>");
+    EXPECT_EQ(w->TextBuffer->Lines(caret.Line).trimmed(), "</body>");
+    EXPECT_FALSE(w->TextBuffer->Modified());
+    EXPECT_EQ(w->GetEncodingFromHeader(), seAnsi);
+    // The copied page is read-only, as an installed one is; the document is not.
+    EXPECT_EQ(w->Status, tsNew);
+    EXPECT_EQ(w->Caption(), "*New2");
 }
