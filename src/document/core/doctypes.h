@@ -2,6 +2,8 @@
 // Types shared by everything that handles documents. Header-only on purpose:
 // the application layer below the document library may include it without
 // linking against document_core.
+#include "app/core/translation.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -40,13 +42,13 @@ struct TFileType {
 };
 
 inline constexpr std::array<TFileType, 7> FileTypeTable = {{
-    {"HTML", "HTML document", "html,htm,htt", "*.html;*.htm;*.htt", "html"},
-    {"CSS", "Central style sheet", "css", "*.css", "css"},
-    {"JS", "Javascript", "js", "*.js", "js"},
-    {"PHP", "PHP file", "php", "*.php", "php"},
-    {"VBS", "Visual Basic script", "vbs", "*.vbs", "vbs"},
-    {"PL", "Perl script", "pl", "*.pl", "pl"},
-    {"Text", "Text document", "txt", "*.txt", "txt"},
+    {"HTML", TL_NOOP("HTML document"), "html,htm,htt", "*.html;*.htm;*.htt", "html"},
+    {"CSS", TL_NOOP("Central style sheet"), "css", "*.css", "css"},
+    {"JS", TL_NOOP("Javascript"), "js", "*.js", "js"},
+    {"PHP", TL_NOOP("PHP file"), "php", "*.php", "php"},
+    {"VBS", TL_NOOP("Visual Basic script"), "vbs", "*.vbs", "vbs"},
+    {"PL", TL_NOOP("Perl script"), "pl", "*.pl", "pl"},
+    {"Text", TL_NOOP("Text document"), "txt", "*.txt", "txt"},
 }};
 
 // The charset name written into, and recognised in, an HTML header.

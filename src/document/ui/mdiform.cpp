@@ -94,7 +94,9 @@ void TMDIForm::CreateLayout()
     tbMain = new QToolBar(LokPanel);
     lokLay->addWidget(tbMain);
     pcTools = new QTabWidget(LokPanel);
-    const char *pages[] = {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles", "Other"};
+    const char *pages[] = {TL_NOOP("Global"), TL_NOOP("Fonts"),  TL_NOOP("Lists"),
+                           TL_NOOP("Tables"), TL_NOOP("Frames"), TL_NOOP("Forms"),
+                           TL_NOOP("Attributes"), TL_NOOP("Styles"), TL_NOOP("Other")};
     for (const char *p : pages) {
         auto *page = new QWidget(pcTools);
         auto *pl = new QHBoxLayout(page);
