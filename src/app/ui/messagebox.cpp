@@ -1,4 +1,5 @@
 #include "app/ui/messagebox.h"
+#include "app/ui/screenplace.h"
 
 #include "app/core/translation.h"
 
@@ -31,16 +32,7 @@ QRect PlaceMessageBox(const QRect &box, const QPoint &at, const QRect &workArea,
 {
     const int side = qRound(20 * dpiScale);
     const int bottom = qRound(30 * dpiScale);
-    QRect r(at, box.size());
-    if (r.right() > workArea.right() - side)
-        r.moveRight(workArea.right() - side);
-    if (r.bottom() > workArea.bottom() - bottom)
-        r.moveBottom(workArea.bottom() - bottom);
-    if (r.left() < workArea.left() + side)
-        r.moveLeft(workArea.left() + side);
-    if (r.top() < workArea.top() + side)
-        r.moveTop(workArea.top() + side);
-    return r;
+    return KeepInsideArea(QRect(at, box.size()), workArea.adjusted(side, side, -side, -bottom));
 }
 
 int ShowMessage(const TMessageRequest &request)

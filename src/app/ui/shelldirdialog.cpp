@@ -1,4 +1,5 @@
 #include "app/ui/shelldirdialog.h"
+#include "app/ui/screenplace.h"
 
 #include "app/core/folderops.h"
 #include "app/core/sizetext.h"
@@ -349,15 +350,7 @@ void TShellDirDialog::showEvent(QShowEvent *event)
             move(FState.Left, FState.Top);
     }
     // Keep the whole window on the work area.
-    QRect r = frameGeometry();
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
+    const QRect r = KeepInsideArea(frameGeometry(), area);
     if (r.topLeft() != frameGeometry().topLeft())
         move(r.topLeft());
     if (QTreeWidgetItem *cur = ShellTreeView->currentItem())

@@ -1,5 +1,7 @@
 #include "markup/ui/htmlchardialog.h"
 
+#include "app/ui/screenplace.h"
+
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
 
@@ -139,17 +141,8 @@ bool THtmlCharDialog::Execute(const QPoint &Pos, QString &AHtmlStr)
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         QRect r(Pos, frameGeometry().size());
-        if (screen) {
-            const QRect area = screen->availableGeometry();
-            if (r.right() > area.right())
-                r.moveRight(area.right());
-            if (r.bottom() > area.bottom())
-                r.moveBottom(area.bottom());
-            if (r.left() < area.left())
-                r.moveLeft(area.left());
-            if (r.top() < area.top())
-                r.moveTop(area.top());
-        }
+        if (screen)
+            r = KeepInsideArea(r, screen->availableGeometry());
         move(r.topLeft());
     } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),

@@ -918,33 +918,29 @@ static int codeForError(const EFtpError &e, int lastCode, int otherwise)
     return otherwise;
 }
 
-int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+int TExtFtp::RepeatTransfer(const QString &what, int failCode, const std::function<void()> &transfer,
+                            const std::function<bool(const EFtpError &)> &final)
 {
     if (!ReConnect(fCurrentDir, true, true))
         return frNoConnection;
     fAborted = false;
     fCancel = false;
     settings().keepAlive = UseKeepAlive;
-    const QString name = MakeQuotedPath(ModifyName(ADestFile));
-    const qint64 start = ASource.isSequential() ? -1 : ASource.pos();
-    int result = frUploadFailed;
+    int result = failCode;
     for (int round = 0; round <= MaxRepeats; ++round) {
         bool endLoop = false;
         try {
-            if (start >= 0)
-                ASource.seek(start); // a repeat sends the whole file again
-            store(ASource, name, AAppend, OnWork);
+            transfer();
             result = frOk;
         } catch (const EFtpError &e) {
             recordError(e);
-            result = codeForError(e, lastReply().code, frUploadFailed);
-            endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout) || start < 0;
-            if (e.kind() == EFtpError::Aborted || e.kind() == EFtpError::LocalIo)
-                endLoop = true;
+            result = codeForError(e, lastReply().code, failCode);
+            // Only a lost connection or a time-out is worth a repeat.
+            endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout) || final(e);
         }
         if (result == frOk || endLoop || fAborted || round == MaxRepeats)
             break;
-        LogReconnect(QStringLiteral("upload"));
+        LogReconnect(what);
         sleepMs(200);
         if (!ReConnect(fCurrentDir, false, true)) {
             result = frNoConnection;
@@ -955,6 +951,23 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     if (result == frOk && !ReConnect(fCurrentDir, true, true))
         result = frConnectionLost;
     return result;
+}
+
+int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    const QString name = MakeQuotedPath(ModifyName(ADestFile));
+    const qint64 start = ASource.isSequential() ? -1 : ASource.pos();
+    return RepeatTransfer(
+        QStringLiteral("upload"), frUploadFailed,
+        [&] {
+            if (start >= 0)
+                ASource.seek(start); // a repeat sends the whole file again
+            store(ASource, name, AAppend, OnWork);
+        },
+        [&](const EFtpError &e) {
+            // A source that cannot be rewound cannot be sent again.
+            return start < 0 || e.kind() == EFtpError::Aborted || e.kind() == EFtpError::LocalIo;
+        });
 }
 
 static void resetDestination(QIODevice &dest)
@@ -972,38 +985,15 @@ static void resetDestination(QIODevice &dest)
 
 int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
 {
-    if (!ReConnect(fCurrentDir, true, true))
-        return frNoConnection;
-    fAborted = false;
-    fCancel = false;
-    settings().keepAlive = UseKeepAlive;
     const QString name = MakeQuotedPath(ModifyName(ASourceFile));
-    int result = frDownloadFailed;
-    for (int round = 0; round <= MaxRepeats; ++round) {
-        bool endLoop = false;
-        try {
+    return RepeatTransfer(
+        QStringLiteral("download"), frDownloadFailed,
+        [&] {
             resetDestination(ADest);
             retrieve(name, ADest, OnWork);
             ADest.seek(0);
-            result = frOk;
-        } catch (const EFtpError &e) {
-            recordError(e);
-            result = codeForError(e, lastReply().code, frDownloadFailed);
-            endLoop = !(e.isConnectionLoss() || e.kind() == EFtpError::Timeout);
-        }
-        if (result == frOk || endLoop || fAborted || round == MaxRepeats)
-            break;
-        LogReconnect(QStringLiteral("download"));
-        sleepMs(200);
-        if (!ReConnect(fCurrentDir, false, true)) {
-            result = frNoConnection;
-            break;
-        }
-    }
-    settings().keepAlive = false;
-    if (result == frOk && !ReConnect(fCurrentDir, true, true))
-        result = frConnectionLost;
-    return result;
+        },
+        [](const EFtpError &) { return false; });
 }
 
 int TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)

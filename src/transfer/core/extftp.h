@@ -203,6 +203,11 @@ public:
     void SetCertPassword(const QByteArray &pwd) { fCertPwd = pwd; }
 
 private:
+    // Runs one transfer, reconnecting and repeating it (at most MaxRepeats
+    // times) after a lost connection or a time-out; `final` may end the
+    // repeats for other errors of that transfer.
+    int RepeatTransfer(const QString &what, int failCode, const std::function<void()> &transfer,
+                       const std::function<bool(const EFtpError &)> &final);
     void init();
     void log(TFtpLogKind kind, const QString &text);
     void recordError(const EFtpError &e) { SetIndyError(e.message()); }

@@ -1,0 +1,7 @@
+#pragma once
+#include <QRect>
+
+// Moves a window rectangle into an area: first off the right and bottom
+// edges, then off the left and top ones, so a window larger than the area
+// keeps its top-left corner visible.
+QRect KeepInsideArea(QRect r, const QRect &area);
