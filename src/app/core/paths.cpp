@@ -16,9 +16,12 @@ QString IncludeTrailingDelimiter(const QString &path)
 
 void InitProgramLocation(TProgramPaths &p)
 {
-    QString exe = QCoreApplication::applicationFilePath();
-    if (exe.isEmpty() && !QCoreApplication::arguments().isEmpty())
-        exe = QFileInfo(QCoreApplication::arguments().first()).absoluteFilePath();
+    // Also usable before the application object exists.
+    QString exe;
+    if (QCoreApplication::instance())
+        exe = QCoreApplication::applicationFilePath();
+    if (exe.isEmpty())
+        exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QFileInfo fi(exe);
     p.ProgPath = IncludeTrailingDelimiter(fi.absolutePath());
     p.ProgName = fi.completeBaseName();

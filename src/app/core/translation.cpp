@@ -1,5 +1,7 @@
 #include "app/core/translation.h"
 
+#include "app/core/paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -121,16 +123,6 @@ public:
 
 QPointer<QTranslator> gLibraryTranslator;
 
-QString ProgramFile()
-{
-    if (QCoreApplication::instance()) {
-        const QString f = QCoreApplication::applicationFilePath();
-        if (!f.isEmpty())
-            return f;
-    }
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 } // namespace
 
 QString tl(const char *text)
@@ -233,12 +225,13 @@ const TTranslationSetup &SetupTranslation(const QStringList &arguments, const QS
                                           const QString &langFileName, const QStringList &resourceStringDomains)
 {
     TTranslationSetup s;
-    const QFileInfo exe(ProgramFile());
-    s.ProgPath = exe.absolutePath() + QLatin1Char('/');
-    s.ProgName = exe.completeBaseName();
+    TProgramPaths p;
+    p.VendorDir = vendor;
+    paths::InitProgramLocation(p);
+    s.ProgPath = p.ProgPath;
+    s.ProgName = p.ProgName;
     s.VendorDir = vendor;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    s.AppPath = config.isEmpty() ? s.ProgPath : config + QLatin1Char('/') + vendor + QLatin1Char('/');
+    s.AppPath = paths::ComputeAppPath(p);
 
     TLanguageFileInput in;
     in.ProgPath = s.ProgPath;
