@@ -990,30 +990,19 @@ void TEditorControl::SetLineBreak(TLineBreak lineBreak)
 
 bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileFormat *info, QString *error)
 {
-    // A UTF-8 file with uniform breaks goes into the editor straight from
-    // the mapped file: no copy of its own, so a large file needs little more
-    // memory than the editor's buffers.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    // The file is read, not mapped: another program truncating it while we
+    // copy from a mapping would kill us with SIGBUS. A UTF-8 file with
+    // uniform breaks then goes into the editor from that one buffer; the
+    // peak is the same as with a mapping, whose pages count as well.
     TTextFileFormat inf;
+    QByteArray data;
+    if (!ReadWholeFile(fileName, &data, error))
+        return false;
     QByteArray text;
     QByteArrayView direct;
-    const qint64 size = file.size();
-    uchar *map = size > 0 ? file.map(0, size) : nullptr;
-    if (map && TextFileUsableAsIs(QByteArrayView(map, size), &inf)) {
-        direct = QByteArrayView(map, size).sliced(inf.HadBom ? 3 : 0);
+    if (TextFileUsableAsIs(data, &inf)) {
+        direct = QByteArrayView(data).sliced(inf.HadBom ? 3 : 0);
     } else {
-        if (map)
-            file.unmap(map);
-        map = nullptr;
-        file.close();
-        QByteArray data;
-        if (!ReadWholeFile(fileName, &data, error))
-            return false;
         text = DecodeTextFile(std::move(data), &inf);
         direct = text;
     }
@@ -1035,8 +1024,7 @@ bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileFormat *info
     FSci->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(direct.size()), direct.data());
     direct = QByteArrayView();
     text = QByteArray();
-    if (map)
-        file.unmap(map);
+    data = QByteArray();
     FSci->SendScintilla(SB::SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
     FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
     FSci->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
