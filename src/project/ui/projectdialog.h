@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "project/core/projectinfo.h"
+#include "project/core/projectsettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -54,6 +55,15 @@ public:
     // The proxy dialog this one opens (tests answer it through its own hook).
     TFtpProxyDialog *ProxyDialog() const { return FProxyDialog; }
 
+    // The folder picker of the two folder buttons: title, default folder,
+    // and the start folder in / chosen folder out. SelectFolder unless
+    // replaced (tests do).
+    std::function<bool(const QString &ATitle, const QString &AHomeDir, QString &ADir)> PickFolder;
+
+    // What the controls hold now, and filling them (no page reload).
+    TProjectFormValues Values() const;
+    void SetValues(const TProjectFormValues &AValues);
+
     QLineEdit *edName = nullptr;
     QLineEdit *edPath = nullptr;
     QToolButton *btnPath = nullptr;
@@ -87,7 +97,15 @@ public:
     void SetTransferIndex(int index); // as a click: shows the page, fills it
 
 private:
+    void ProxyClicked(bool checked);
+    void PickFolderFor(QWidget *edit);
+    void ShowTransferPage(int mode);
+    void PlaceAt(const QPoint &pos);
+
     TFtpProxyDialog *FProxyDialog = nullptr;
+    QWidget *panTypes = nullptr;
+    QString FRootPath;
+    bool FFilling = false;
     TProjectInfo *FInfo = nullptr;
     QButtonGroup *FEncodings = nullptr;
     QButtonGroup *FTransfers = nullptr;
