@@ -47,8 +47,10 @@ TSelectProjectDialog::TSelectProjectDialog(QWidget *parent) : QDialog(parent)
     lvProjects->setSortingEnabled(false);
     caption->setBuddy(lvProjects);
     connect(lvProjects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        if (item)
-            done(mrOpen);
+        if (!item)
+            return;
+        SelectIndex(item->data(0, kIndexRole).toInt());
+        done(mrOpen);
     });
     connect(lvProjects, &QTreeWidget::itemSelectionChanged, this,
             [this] { btnOpen->setEnabled(SelectedIndex() >= 0); });
