@@ -117,6 +117,17 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     types->addRow(tld("dialogs", "Textfile types:"), edTextTypes);
     types->addRow(tld("dialogs", "Other file types"), edBintypes);
 
+    // The two forms are apart but read as one column of labels.
+    int labelWidth = 0;
+    for (QFormLayout *form : {top, types})
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole))
+                labelWidth = qMax(labelWidth, label->widget()->sizeHint().width());
+    for (QFormLayout *form : {top, types})
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole))
+                label->widget()->setMinimumWidth(labelWidth);
+
     rgTransfer = radioGroup(tld("dialogs", "Server connection:"),
                             {TLD_NOOP("dialogs", "None"), TLD_NOOP("dialogs", "Direct"), TLD_NOOP("dialogs", "FTP")},
                             true, FTransfers, this);
@@ -247,6 +258,10 @@ void TProjectDialog::ShowTransferPage(int mode)
     FFilling = true;
     pcServer->setTabVisible(0, mode == tmDirect);
     pcServer->setTabVisible(1, mode == tmFtp);
+    // A hidden page must not make the page control as tall as itself.
+    const auto policy = [](bool shown) { return shown ? QSizePolicy::Preferred : QSizePolicy::Ignored; };
+    tsShare->setSizePolicy(policy(mode == tmDirect), policy(mode == tmDirect));
+    tsFtp->setSizePolicy(policy(mode == tmFtp), policy(mode == tmFtp));
     if (mode == tmDirect || mode == tmFtp)
         pcServer->setCurrentIndex(mode - 1);
     pcServer->setVisible(mode != tmOff);
