@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -70,7 +71,8 @@ TEST(MarkupActions, DocumentWindowGetsEveryCommand)
 {
     TMDIForm form(nullptr, ftHtml);
     TMarkupActions *m = CreateTagPairActions(&form);
-    ASSERT_EQ(m->Actions().size(), qsizetype(TagPairCommands().size()));
+    ASSERT_EQ(m->Actions().size(),
+              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size()));
     const QList<QAction *> all = form.Actions();
     for (const TMarkupCommand &c : TagPairCommands()) {
         QAction *a = m->Action(S(c.Name));
@@ -110,6 +112,20 @@ TEST(MarkupActions, DocumentWindowActionWorksOnItsEditorAndType)
     EXPECT_EQ(form.TextBuffer->SelText(), S("word"));
 }
 
+// Every action once in the "&Insert" menu tree and once on the tool pages
+// (drop-down menus included).
+void CountActions(const QList<QAction *> &list, QMap<QAction *, int> &counts)
+{
+    for (QAction *a : list) {
+        if (a->isSeparator())
+            continue;
+        if (QMenu *sub = a->menu())
+            CountActions(sub->actions(), counts);
+        else
+            ++counts[a];
+    }
+}
+
 TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
 {
     QWidget window;
@@ -118,26 +134,29 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
 
     QMenu insert(S("&Insert"));
     const QList<QMenu *> menus = AddMarkupMenus(&insert, m.Actions());
-    ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->title(), S("&Global"));
-    EXPECT_EQ(menus[1]->title(), S("&Font"));
-    EXPECT_EQ(menus[2]->title(), S("&Lists"));
+    QStringList titles;
+    for (QMenu *menu : menus)
+        titles << menu->title();
+    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("Ali&gnment"),
+                                   S("Attri&butes"), S("St&yles")}));
     EXPECT_EQ(menus[1]->objectName(), S("MenuMarkupFont"));
     QMap<QAction *, int> inMenus;
-    for (QMenu *menu : menus)
-        for (QAction *a : menu->actions())
-            if (!a->isSeparator())
-                ++inMenus[a];
+    CountActions(insert.actions(), inMenus);
 
     QMap<QAction *, int> onPages;
-    for (const char *page : {"Global", "Fonts", "Lists"}) {
+    for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"}) {
         QToolBar bar;
         FillMarkupToolPage(&bar, S(page), m.Actions());
         EXPECT_FALSE(bar.actions().isEmpty()) << page;
         EXPECT_FALSE(bar.actions().first()->isSeparator()) << page;
-        for (QAction *a : bar.actions())
-            if (!a->isSeparator())
+        for (QAction *a : bar.actions()) {
+            if (a->isSeparator())
+                continue;
+            if (auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(a)); button && button->menu())
+                CountActions(button->menu()->actions(), onPages);
+            else
                 ++onPages[a];
+        }
     }
     for (QAction *a : m.Actions()) {
         EXPECT_EQ(inMenus.value(a), 1) << a->objectName().toStdString();
@@ -146,6 +165,35 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     QToolBar fonts;
     FillMarkupToolPage(&fonts, S("Fonts"), m.Actions());
     EXPECT_TRUE(fonts.actions().contains(m.Action(S("ActionBold"))));
+
+    // The drop-down menus of the tool pages carry their names.
+    QToolBar styles;
+    FillMarkupToolPage(&styles, S("Styles"), m.Actions());
+    QStringList dropDowns;
+    for (QToolButton *b : styles.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->objectName().startsWith(S("tbtn")) && b->menu())
+            dropDowns << b->text();
+    EXPECT_EQ(dropDowns, QStringList({S("CSS basics"), S("Font formatting"), S("Section formatting"), S("Distances"),
+                                      S("Frames"), S("Lists"), S("Backgrounds")}));
+    QToolBar attributes;
+    FillMarkupToolPage(&attributes, S("Attributes"), m.Actions());
+    dropDowns.clear();
+    for (QToolButton *b : attributes.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->objectName().startsWith(S("tbtn")) && b->menu())
+            dropDowns << b->text();
+    EXPECT_EQ(dropDowns, QStringList({S("Body colors"), S("Alignments"), S("Size"), S("List properties")}));
+}
+
+TEST(MarkupActions, ContextMenuHoldsItsSubmenusOnly)
+{
+    QWidget window;
+    TEditorControl editor(&window);
+    TMarkupActions m(&window, &editor, [] { return ftHtml; });
+    QMenu code(S("Insert &code"));
+    QStringList titles;
+    for (QMenu *menu : AddMarkupMenus(&code, m.Actions(), true))
+        titles << menu->title();
+    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("Ali&gnment")}));
 }
 
 } // namespace

@@ -78,15 +78,97 @@ constexpr const char *kFontItems[] = {
     "ActionHd1", "ActionHd2", "ActionHd3", "ActionHd4", "ActionHd5", "ActionHd6", "-",
     "ActionTextAlignLeft", "ActionTextAlignCenter", "ActionTextAlignRight", "-",
     "ActionBold", "ActionItalic", "ActionULine", "ActionStrike", "ActionSub", "ActionSup", "-",
-    "ActionBig", "ActionSmall", "ActionTeletype", "ActionPre", "ActionStrong", "ActionEmp"};
+    "ActionBig", "ActionSmall", "ActionTeletype", "ActionPre", "ActionStrong", "ActionEmp", "-", "ActionFontColor"};
 constexpr const char *kListItems[] = {
     "ActionUList", "ActionNList", "ActionListItem", "-", "ActionGlosDef", "ActionGlosTitle", "ActionGlosItem", "-",
     "ActionDetails", "ActionSummary"};
+constexpr const char *kListMenuItems[] = {
+    "ActionUList", "ActionNList", "ActionListItem", "-", "ActionGlosDef", "ActionGlosTitle", "ActionGlosItem", "-",
+    "ActionDetails", "ActionSummary", "-", ">ListProps"};
+constexpr const char *kTableProps[] = {
+    "ActionBorder", "ActionCellspacing", "ActionCellpadding", "-", "ActionColSpan", "ActionRowspan", "-",
+    "ActionColgroup", "ActionColWidth"};
+constexpr const char *kAlignItems[] = {
+    "ActionAlignLeft", "ActionAlignCenter", "ActionAlignRight", "ActionAlignJust", "ActionAlignChar", "-",
+    "ActionAlignTop", "ActionAlignMiddle", "ActionAlignBottom", "ActionAlignBase"};
+constexpr const char *kAttributeMenuItems[] = {">BodyColors", ">Size", "-", "ActionColor", "ActionBgImg"};
+constexpr const char *kStyleItems[] = {">CssBasics", ">CssFont", ">CssSection", ">CssDistances",
+                                       ">CssFrames", ">CssLists", ">CssBackgrounds"};
+
+constexpr const char *kBodyColors[] = {"ActionBgColor", "ActionTextColor", "ActionLinkColor", "ActionVisitColor",
+                                       "ActionActColor"};
+constexpr const char *kSize[] = {"ActionWidth", "ActionHeight"};
+constexpr const char *kListProps[] = {
+    "ActionListDisc", "ActionListSquare", "ActionListCircle", "-", "ActionUAlpha", "ActionLAlpha", "ActionRUNum",
+    "ActionRLNum", "-", "ActionListStart"};
+constexpr const char *kCssBasics[] = {"ActionStylesInclude", "ActionStylesHtml", "ActionStyles"};
+constexpr const char *kCssFont[] = {
+    "ActionFontFam", "ActionFont", "ActionFontSize", "ActionFontStyle", "ActionFontVar", "ActionFontWeight",
+    "ActionFontStretch", "-", "ActionFontWSpace", "ActionFontLSpace", "-", "ActionFontDeco", "ActionFontTrans",
+    "ActionFontCol", "ActionFontShad"};
+constexpr const char *kCssSection[] = {"ActionTextIndent", "ActionLineHeight", "ActionVertAlign", "ActionHorAlign",
+                                       "ActionWhiteSpace"};
+constexpr const char *kCssDistances[] = {">CssMargins", ">CssPaddings"};
+constexpr const char *kCssMargins[] = {"ActionMargin", "-", "ActionMarginTop", "ActionMarginBottom",
+                                       "ActionMarginLeft", "ActionMarginRight"};
+constexpr const char *kCssPaddings[] = {"ActionPadding", "-", "ActionPaddingTop", "ActionPaddingBottom",
+                                        "ActionPaddingLeft", "ActionPaddingRight"};
+constexpr const char *kCssFrames[] = {">CssBorderAll", ">CssBorderWidth", ">CssBorderStyle", ">CssBorderColor"};
+constexpr const char *kCssBorderAll[] = {"ActionBorderAll", "-", "ActionBorderAllTop", "ActionBorderAllBottom",
+                                         "ActionBorderAllLeft", "ActionBorderAllRight"};
+constexpr const char *kCssBorderWidth[] = {"ActionBorderWidth", "-", "ActionBorderTopWidth", "ActionBorderBottomWidth",
+                                           "ActionBorderLeftWidth", "ActionBorderRightWidth"};
+constexpr const char *kCssBorderStyle[] = {"ActionBorderStyle", "-", "ActionBorderTopStyle", "ActionBorderBottomStyle",
+                                           "ActionBorderLeftStyle", "ActionBorderRightStyle"};
+constexpr const char *kCssBorderColor[] = {"ActionBorderColor", "-", "ActionBorderTopColor", "ActionBorderBottomColor",
+                                           "ActionBorderLeftColor", "ActionBorderRightColor"};
+constexpr const char *kCssLists[] = {"ActionListAll", "ActionListPos", "ActionListType", "ActionListImage"};
+constexpr const char *kCssBackgrounds[] = {"ActionStyleBg", "ActionStyleBgCol", "ActionStyleBgTransp",
+                                           "ActionStyleBgImg", "ActionStyleBgRpt", "ActionStyleBgAtt",
+                                           "ActionStyleBgPos"};
+
+constexpr const char *kTablesPage[] = {">TableProps"};
+constexpr const char *kAttributesPage[] = {">BodyColors", ">Alignments", ">Size", ">ListProps", "-",
+                                           "ActionColor", "ActionBgImg"};
 
 const std::array kGroups = {
-    TMarkupGroup{"Global", TL_NOOP("&Global"), TL_NOOP("Global"), kGlobalItems},
-    TMarkupGroup{"Font", TL_NOOP("&Font"), TL_NOOP("Fonts"), kFontItems},
-    TMarkupGroup{"Lists", TL_NOOP("&Lists"), TL_NOOP("Lists"), kListItems},
+    TMarkupGroup{"Global", TL_NOOP("&Global"), kGlobalItems, true},
+    TMarkupGroup{"Font", TL_NOOP("&Font"), kFontItems, true},
+    TMarkupGroup{"Lists", TL_NOOP("&Lists"), kListMenuItems, true},
+    TMarkupGroup{"Tables", TL_NOOP("&Tables"), kTableProps, true},
+    TMarkupGroup{"Alignment", TL_NOOP("Ali&gnment"), kAlignItems, true},
+    TMarkupGroup{"Attributes", TL_NOOP("Attri&butes"), kAttributeMenuItems, false},
+    TMarkupGroup{"Styles", TL_NOOP("St&yles"), kStyleItems, false},
+};
+
+const std::array kSubMenus = {
+    TMarkupSubMenu{"BodyColors", TL_NOOP("Body colors"), kBodyColors},
+    TMarkupSubMenu{"Alignments", TL_NOOP("Alignments"), kAlignItems},
+    TMarkupSubMenu{"Size", TL_NOOP("Size"), kSize},
+    TMarkupSubMenu{"TableProps", TL_NOOP("Table properties"), kTableProps},
+    TMarkupSubMenu{"ListProps", TL_NOOP("List properties"), kListProps},
+    TMarkupSubMenu{"CssBasics", TL_NOOP("CSS basics"), kCssBasics},
+    TMarkupSubMenu{"CssFont", TL_NOOP("Font formatting"), kCssFont},
+    TMarkupSubMenu{"CssSection", TL_NOOP("Section formatting"), kCssSection},
+    TMarkupSubMenu{"CssDistances", TL_NOOP("Distances"), kCssDistances},
+    TMarkupSubMenu{"CssMargins", TL_NOOP("&Outside"), kCssMargins},
+    TMarkupSubMenu{"CssPaddings", TL_NOOP("&Inside"), kCssPaddings},
+    TMarkupSubMenu{"CssFrames", TL_NOOP("Frames"), kCssFrames},
+    TMarkupSubMenu{"CssBorderAll", TL_NOOP("&Properties"), kCssBorderAll},
+    TMarkupSubMenu{"CssBorderWidth", TL_NOOP("&Width"), kCssBorderWidth},
+    TMarkupSubMenu{"CssBorderStyle", TL_NOOP("&Style"), kCssBorderStyle},
+    TMarkupSubMenu{"CssBorderColor", TL_NOOP("&Color"), kCssBorderColor},
+    TMarkupSubMenu{"CssLists", TL_NOOP("Lists"), kCssLists},
+    TMarkupSubMenu{"CssBackgrounds", TL_NOOP("Backgrounds"), kCssBackgrounds},
+};
+
+const std::array kToolPages = {
+    TMarkupToolPage{"Global", kGlobalItems},
+    TMarkupToolPage{"Fonts", kFontItems},
+    TMarkupToolPage{"Lists", kListItems},
+    TMarkupToolPage{"Tables", kTablesPage},
+    TMarkupToolPage{"Attributes", kAttributesPage},
+    TMarkupToolPage{"Styles", kStyleItems},
 };
 
 } // namespace
@@ -122,4 +204,17 @@ TTextEdit MarkupCommandEdit(const TMarkupCommand &cmd, const TEditContext &ctx, 
 std::span<const TMarkupGroup> MarkupGroups()
 {
     return kGroups;
+}
+
+std::span<const TMarkupToolPage> MarkupToolPages()
+{
+    return kToolPages;
+}
+
+const TMarkupSubMenu *FindMarkupSubMenu(QStringView key)
+{
+    for (const TMarkupSubMenu &m : kSubMenus)
+        if (key == QLatin1String(m.Key))
+            return &m;
+    return nullptr;
 }

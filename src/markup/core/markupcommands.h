@@ -46,15 +46,35 @@ TTextEdit MarkupCommandEdit(const TMarkupCommand &cmd, const TEditContext &ctx,
 
 // ---- menus and tool pages -------------------------------------------------------
 
-// A submenu of "&Insert" and of the context menu "Insert &code", and the tool
-// page showing the same commands. Items are action names; "-" separates.
+// Items of menus and tool pages: an action name, "-" for a separator, or ">"
+// followed by the key of a TMarkupSubMenu (a submenu, on a tool page a
+// button with that drop-down menu). Names without an action are skipped, so
+// a list may name commands another part adds later.
+
+// A submenu of "&Insert" (and, when InCodeMenu, of the context menu
+// "Insert &code").
 struct TMarkupGroup {
     const char *Key; // object-name suffix: "Global", "Font", "Lists"
     const char *MenuCaption; // "&Global"
-    const char *ToolPage; // "Global", "Fonts", "Lists"
+    std::span<const char *const> Items;
+    bool InCodeMenu;
+};
+
+// A drop-down menu named by ">Key" items.
+struct TMarkupSubMenu {
+    const char *Key; // "BodyColors"
+    const char *Caption; // "Body colors"
+    std::span<const char *const> Items;
+};
+
+// The commands of one page of the document window's tool pages.
+struct TMarkupToolPage {
+    const char *Page; // "Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"
     std::span<const char *const> Items;
 };
 
 std::span<const TMarkupGroup> MarkupGroups();
+std::span<const TMarkupToolPage> MarkupToolPages();
+const TMarkupSubMenu *FindMarkupSubMenu(QStringView key);
 inline constexpr const char *MarkupInsertMenuCaption = "&Insert";
 inline constexpr const char *MarkupCodeMenuCaption = "Insert &code";

@@ -3,6 +3,12 @@
 #include "app/core/translation.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
+#include "markup/ui/dialogplace.h"
+#include "markup/ui/htmlnumdialog.h"
+#include "markup/ui/inputnumber.h"
+#include "markup/ui/linkfiledialog.h"
+#include "markup/ui/selectcolordialog.h"
+#include "markup/ui/styledialog.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -10,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -112,62 +119,229 @@ TMarkupActions::TMarkupActions(QWidget *window, TEditorControl *editor, std::fun
         return ok;
     };
     for (const TMarkupCommand &cmd : TagPairCommands()) {
-        const QString name = QString::fromLatin1(cmd.Name);
-        const QString caption = tl(cmd.Caption);
-        const QString hint = tl(cmd.Hint);
-        const QString category = QString::fromLatin1(cmd.Category);
-        QAction *a = nullptr;
-        if (addAction) {
-            a = addAction(name, caption, hint, cmd.Tag, category);
-        } else {
-            a = new QAction(caption, window);
-            a->setObjectName(name);
-            a->setToolTip(hint);
-            a->setStatusTip(hint);
-            a->setProperty("tag", cmd.Tag);
-            a->setProperty("category", category);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            window->addAction(a);
-        }
-        if (*cmd.Key)
-            a->setShortcut(QKeySequence(QString::fromLatin1(cmd.Key), QKeySequence::PortableText));
+        QAction *a = MakeAction(addAction, cmd.Name, cmd.Caption, cmd.Hint, cmd.Tag, cmd.Category, cmd.Key);
         const TMarkupCommand *row = &cmd;
         connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
-        FActions.insert(name, a);
     }
+    for (const auto &table : {AttributeCommands(), CssCommands()})
+        for (const TAttrCommand &cmd : table) {
+            QAction *a = MakeAction(addAction, cmd.Name, cmd.Caption, cmd.Hint, cmd.Tag, cmd.Category, "");
+            const TAttrCommand *row = &cmd;
+            connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
+        }
+}
+
+QAction *TMarkupActions::MakeAction(const TAddAction &addAction, const char *name, const char *caption,
+                                    const char *hint, int tag, const char *category, const char *key)
+{
+    const QString n = QString::fromLatin1(name);
+    const QString c = tl(caption);
+    const QString h = *hint ? tl(hint) : QString();
+    const QString cat = QString::fromLatin1(category);
+    QAction *a = nullptr;
+    if (addAction) {
+        a = addAction(n, c, h, tag, cat);
+    } else {
+        a = new QAction(c, FWindow);
+        a->setObjectName(n);
+        a->setToolTip(h);
+        a->setStatusTip(h);
+        a->setProperty("tag", tag);
+        a->setProperty("category", cat);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        FWindow->addAction(a);
+    }
+    if (*key)
+        a->setShortcut(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
+    FActions.insert(n, a);
+    return a;
 }
 
 void TMarkupActions::Execute(const TMarkupCommand &cmd)
 {
     if (!FEditor)
         return;
-    const TEditContext ctx = EditContextOf(FEditor, FFileType ? FFileType() : ftHtml);
+    const TEditContext ctx = EditContextOf(FEditor, FileType());
     QString comment;
     if (cmd.Kind == mcComment && !ctx.HasSelection() && !(AskCommentText && AskCommentText(&comment)))
         return;
     ApplyEdit(FEditor, MarkupCommandEdit(cmd, ctx, comment));
 }
 
-TMarkupActions *CreateTagPairActions(TMDIForm *form)
+void TMarkupActions::InsertNumberAttr(const QString &caption, const char *format, TAttrType kind,
+                                      const QString &start)
 {
-    return new TMarkupActions(form, form->TextBuffer, [form] { return form->FileType; },
-                              [form](const QString &name, const QString &caption, const QString &hint, int tag,
-                                     const QString &category) {
-                                  return form->AddAction(name, caption, hint, tag, category);
-                              });
+    QString value = start;
+    if (!THtmlNumDialog::Ask(FWindow, caption, kind, value))
+        return;
+    ApplyEdit(FEditor, NumberAttrEdit(EditContextOf(FEditor, FileType()), format, value));
 }
 
 namespace {
 
-void AddItems(QWidget *target, const TMarkupGroup &group, const QHash<QString, QAction *> &actions)
+QString PromptOf(const TAttrCommand &cmd)
+{
+    QString p = *cmd.Prompt ? tl(cmd.Prompt) : tl(cmd.Caption).remove(u'&');
+    if (*cmd.PromptTail)
+        p += tl(cmd.PromptTail);
+    return p;
+}
+
+// The filter with its descriptions translated, in the "Desc|mask" form.
+QString TranslatedFilter(const char *filter)
+{
+    QStringList parts = QString::fromUtf8(filter).split(u'|');
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        parts[i] = tl(parts[i]);
+    return parts.join(u'|');
+}
+
+} // namespace
+
+void TMarkupActions::Execute(const TAttrCommand &cmd)
+{
+    if (!FEditor)
+        return;
+    const TFileTypes type = FileType();
+    const QString path = FTextPath ? FTextPath() : QString();
+    switch (cmd.Kind) {
+    case akFixed:
+        InsertAtCursor(FEditor, type, QString::fromUtf8(cmd.Text), cmd.Offset);
+        return;
+    case akProperty:
+        ApplyEdit(FEditor, CssPropertyEdit(EditContextOf(FEditor, type), QString::fromUtf8(cmd.Text)));
+        return;
+    case akNumber:
+        InsertNumberAttr(PromptOf(cmd), cmd.Text, cmd.NumType, QString::fromLatin1(cmd.Start));
+        return;
+    case akColor: {
+        TColorRef color = ColorFromHexWord(QString::fromLatin1(cmd.Start));
+        if (!SelectColor(FWindow, PromptOf(cmd), color))
+            return;
+        // "no color" leaves the text alone: an attribute without a value
+        // (or FFFFFF taken from the marker) would be wrong either way.
+        if (color == NoColor)
+            return;
+        const QString text = FillFormat(cmd.Text, ColorToHex(color));
+        const TEditContext ctx = EditContextOf(FEditor, type);
+        ApplyEdit(FEditor, cmd.Css ? CssPropertyEdit(ctx, text) : InsertAtCursorEdit(ctx, text, 0));
+        return;
+    }
+    case akList: {
+        QString item;
+        if (!TStyleDialog::Ask(FWindow, std::nullopt, PromptOf(cmd), QString::fromUtf8(cmd.Items), item))
+            return;
+        ApplyEdit(FEditor, CssPropertyEdit(EditContextOf(FEditor, type), FillFormat(cmd.Text, item)));
+        return;
+    }
+    case akFile: {
+        QString link;
+        if (!TLinkFileDialog::Execute(FWindow, {tl(cmd.Prompt), TranslatedFilter(cmd.Items), path}, link))
+            return;
+        const QString text = FillFormat(cmd.Text, link);
+        const TEditContext ctx = EditContextOf(FEditor, type);
+        ApplyEdit(FEditor, cmd.Css ? CssPropertyEdit(ctx, text) : InsertAtCursorEdit(ctx, text, 0));
+        return;
+    }
+    case akBlockPair:
+        InsertTagPair(FEditor, type, QString::fromUtf8(cmd.Text), QString::fromUtf8(cmd.Close), false);
+        return;
+    case akWordColor: {
+        const TBufferCoord caret = FEditor->CaretXY();
+        const auto [from, to] = FEditor->WordRangeAt(caret);
+        TColorRef color = from == to ? 0 : ColorFromHexWord(FEditor->WordAt(caret));
+        if (!SelectColor(FWindow, tl("Select color"), color) || color == NoColor)
+            return;
+        ApplyEdit(FEditor, ReplaceRangeEdit(EditContextOf(FEditor, type), from, to, ColorToHex(color)));
+        return;
+    }
+    case akBgPosition: {
+        const QPoint pos = MousePosBelow(20);
+        const QString title = tl("Background position");
+        QString item;
+        if (!TStyleDialog::Ask(FWindow, pos, title + QLatin1Char(':'),
+                               QStringLiteral("\"<user defined>\",top,bottom,left,right"), item))
+            return;
+        QString text;
+        if (item.startsWith(u'<')) {
+            TInputNumberRequest req;
+            req.Pos = pos;
+            req.Title = title;
+            req.Desc1 = tl("Horizontal:");
+            req.Desc2 = tl("Vertical:");
+            // 0 (the edge) must be reachable: it is where both fields start.
+            req.Field1 = req.Field2 = TNumberField{0, 1000, 1, 1};
+            int horizontal = 0, vertical = 0;
+            if (!TInputNumber::Ask(FWindow, req, vertical, horizontal))
+                return;
+            text = BackgroundPositionText(horizontal, vertical);
+        } else {
+            text = FillFormat("background-position:%s;", item);
+        }
+        ApplyEdit(FEditor, CssPropertyEdit(EditContextOf(FEditor, type), text));
+        return;
+    }
+    case akStyleBlock:
+        ApplyEdit(FEditor, StyleBlockEdit(EditContextOf(FEditor, type)));
+        return;
+    }
+}
+
+TMarkupActions *CreateTagPairActions(TMDIForm *form)
+{
+    auto *m = new TMarkupActions(form, form->TextBuffer, [form] { return form->FileType; },
+                                 [form](const QString &name, const QString &caption, const QString &hint, int tag,
+                                        const QString &category) {
+                                     return form->AddAction(name, caption, hint, tag, category);
+                                 });
+    m->SetTextPath([form] { return form->TextPath; });
+    return m;
+}
+
+namespace {
+
+bool IsSubMenuItem(const char *item)
+{
+    return item[0] == '>';
+}
+
+// A submenu filled from its table; nullptr when none of its items exist.
+QMenu *BuildSubMenu(const TMarkupSubMenu &sub, const QHash<QString, QAction *> &actions, QWidget *parent);
+
+void AddItems(QWidget *target, std::span<const char *const> items, const QHash<QString, QAction *> &actions,
+              bool toolPage)
 {
     bool pendingSeparator = false;
-    for (const char *item : group.Items) {
+    for (const char *item : items) {
         if (qstrcmp(item, "-") == 0) {
             pendingSeparator = !target->actions().isEmpty();
             continue;
         }
-        QAction *a = actions.value(QString::fromLatin1(item));
+        QAction *a = nullptr;
+        if (IsSubMenuItem(item)) {
+            const TMarkupSubMenu *sub = FindMarkupSubMenu(QString::fromLatin1(item + 1));
+            QMenu *m = sub ? BuildSubMenu(*sub, actions, target) : nullptr;
+            if (!m)
+                continue;
+            if (auto *bar = qobject_cast<QToolBar *>(target); bar && toolPage) {
+                auto *button = new QToolButton(bar);
+                button->setObjectName(QStringLiteral("tbtn") + QLatin1String(sub->Key));
+                button->setText(m->title());
+                button->setToolTip(m->title().remove(u'&'));
+                button->setMenu(m);
+                button->setPopupMode(QToolButton::InstantPopup);
+                button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                m->setParent(button, m->windowFlags());
+                if (pendingSeparator)
+                    bar->addSeparator();
+                pendingSeparator = false;
+                bar->addWidget(button);
+                continue;
+            }
+            a = m->menuAction();
+        } else {
+            a = actions.value(QString::fromLatin1(item));
+        }
         if (!a)
             continue;
         if (pendingSeparator) {
@@ -181,15 +355,34 @@ void AddItems(QWidget *target, const TMarkupGroup &group, const QHash<QString, Q
     }
 }
 
+QMenu *BuildSubMenu(const TMarkupSubMenu &sub, const QHash<QString, QAction *> &actions, QWidget *parent)
+{
+    auto *m = new QMenu(tl(sub.Caption), parent);
+    m->setObjectName(QStringLiteral("MenuMarkup") + QLatin1String(sub.Key));
+    AddItems(m, sub.Items, actions, false);
+    if (m->actions().isEmpty()) {
+        delete m;
+        return nullptr;
+    }
+    return m;
+}
+
 } // namespace
 
-QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &actions)
+QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &actions, bool codeMenu)
 {
     QList<QMenu *> menus;
     for (const TMarkupGroup &g : MarkupGroups()) {
-        QMenu *m = parent->addMenu(tl(g.MenuCaption));
+        if (codeMenu && !g.InCodeMenu)
+            continue;
+        auto *m = new QMenu(tl(g.MenuCaption), parent);
         m->setObjectName(QStringLiteral("MenuMarkup") + QLatin1String(g.Key));
-        AddItems(m, g, actions);
+        AddItems(m, g.Items, actions, false);
+        if (m->actions().isEmpty()) {
+            delete m;
+            continue;
+        }
+        parent->addMenu(m);
         menus << m;
     }
     return menus;
@@ -197,7 +390,7 @@ QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &ac
 
 void FillMarkupToolPage(QToolBar *toolBar, const QString &page, const QHash<QString, QAction *> &actions)
 {
-    for (const TMarkupGroup &g : MarkupGroups())
-        if (page == QLatin1String(g.ToolPage))
-            AddItems(toolBar, g, actions);
+    for (const TMarkupToolPage &p : MarkupToolPages())
+        if (page == QLatin1String(p.Page))
+            AddItems(toolBar, p.Items, actions, true);
 }

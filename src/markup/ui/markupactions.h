@@ -7,9 +7,14 @@
 //       creates every action of TagPairCommands() through form->AddAction
 //       (so they carry "tag" and "category" and sit in form->Actions()),
 //       owned by the form; m->Action("ActionBold") finds one by name.
-//   AddMarkupMenus(form->MenuInsert, m->Actions());   // "&Global", "&Font", "&Lists"
-//   AddMarkupMenus(codeMenu, m->Actions());           // context menu "Insert &code"
-//   FillMarkupToolPage(toolBar, "Fonts", m->Actions()); // one per tool page
+//       The attribute and CSS commands (AttributeCommands(), CssCommands())
+//       are created the same way; their dialogs are the ones of
+//       htmlnumdialog.h, selectcolordialog.h, styledialog.h, inputnumber.h
+//       and linkfiledialog.h, each answerable through its static Hook.
+//   AddMarkupMenus(form->MenuInsert, m->Actions());   // every submenu
+//   AddMarkupMenus(codeMenu, m->Actions(), true);     // context menu "Insert &code"
+//   FillMarkupToolPage(toolBar, "Fonts", m->Actions()); // one per tool page:
+//       "Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"
 // Without a TMDIForm (other windows, tests):
 //   new TMarkupActions(parent, editor, [] { return ftHtml; });
 //
@@ -18,6 +23,7 @@
 // Each computes one TTextEdit (markup/core/tagpair.h) and applies it as one
 // undo step.
 #include "document/core/doctypes.h"
+#include "markup/core/attrcommands.h"
 #include "markup/core/markupcommands.h"
 #include "markup/core/tagpair.h"
 
@@ -67,6 +73,11 @@ public:
 
     // Runs one command on the editor (what its action's trigger does).
     void Execute(const TMarkupCommand &cmd);
+    void Execute(const TAttrCommand &cmd);
+
+    // The document's folder, where file dialogs start and links are relative
+    // to (with trailing "/"); empty by default.
+    void SetTextPath(std::function<QString()> textPath) { FTextPath = std::move(textPath); }
 
     // The comment text asked for when nothing is selected; false: cancelled.
     // Default: a one-line input titled "Insert comment" with the label "Text:".
@@ -76,14 +87,25 @@ private:
     QWidget *FWindow;
     TEditorControl *FEditor;
     std::function<TFileTypes()> FFileType;
+    std::function<QString()> FTextPath;
     QHash<QString, QAction *> FActions;
+
+    QAction *MakeAction(const TAddAction &addAction, const char *name, const char *caption, const char *hint,
+                        int tag, const char *category, const char *key);
+    TFileTypes FileType() const { return FFileType ? FFileType() : ftHtml; }
+    void InsertNumberAttr(const QString &caption, const char *format, TAttrType kind, const QString &start);
 };
 
 // The actions of a document window, created through form->AddAction.
 TMarkupActions *CreateTagPairActions(TMDIForm *form);
 
-// Appends the submenus "&Global", "&Font", "&Lists" (object names
-// "MenuMarkup" + group key) with the named actions; returns them in order.
-QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &actions);
-// The commands of one tool page ("Global", "Fonts", "Lists") on a tool bar.
+// Appends the submenus "&Global", "&Font", "&Lists", "&Tables",
+// "Ali&gnment", "Attri&butes", "St&yles" (object names "MenuMarkup" + group
+// key) with the named actions; returns them in order. codeMenu: only those
+// of the context menu "Insert &code" (without "Attri&butes" and "St&yles").
+// A submenu that would stay empty is left out.
+QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &actions, bool codeMenu = false);
+// The commands of one tool page ("Global", "Fonts", "Lists", "Tables",
+// "Attributes", "Styles") on a tool bar; drop-down menus become tool
+// buttons (object names "tbtn" + menu key) that open their menu.
 void FillMarkupToolPage(QToolBar *toolBar, const QString &page, const QHash<QString, QAction *> &actions);
