@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -286,6 +288,27 @@ TEST_F(ProjectDialogTest, RealWindowOkButton)
     });
     EXPECT_TRUE(dlg.Execute(QPoint(10, 10), QStringLiteral("t"), QString(), kLangs, true, p));
     EXPECT_EQ(p.ProjName, QStringLiteral("Typed"));
+}
+
+TEST_F(ProjectDialogTest, PlacedAtThePointInsideTheScreenOrCentred)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TProjectInfo p = ftpProject();
+    for (const QPoint &at : {QPoint(area.left() + 5, area.top() + 7), QPoint(100000, 100000), QPoint(-1, 50)}) {
+        TProjectDialog::SetHook([&](TProjectDialog &d) {
+            const QRect r(d.pos(), d.frameGeometry().size());
+            if (at.x() == area.left() + 5) {
+                EXPECT_EQ(d.pos(), at);
+            } else if (at.x() < 0) {
+                EXPECT_LE((r.center() - area.center()).manhattanLength(), 2);
+            }
+            if (r.width() <= area.width() && r.height() <= area.height()) {
+                EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+            }
+            return false;
+        });
+        dlg.Execute(at, QStringLiteral("t"), QString(), kLangs, true, p);
+    }
 }
 
 // ---- proxy dialog ----
