@@ -128,11 +128,8 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
     TMarkupActions *m = CreateTagPairActions(w);
     if (w->MenuInsert)
         AddMarkupMenus(w->MenuInsert, m->Actions());
-    if (w->pmEditor) {
-        QMenu *code = w->pmEditor->addMenu(tl("Insert &code"));
-        code->setObjectName(QStringLiteral("pmiInsertCode"));
-        AddMarkupMenus(code, m->Actions());
-    }
+    if (w->pmiInsertCode)
+        AddMarkupMenus(w->pmiInsertCode, m->Actions());
     if (w->pcTools)
         for (const char *page : {"Global", "Fonts", "Lists"})
             if (auto *tb = w->pcTools->findChild<QToolBar *>(QStringLiteral("tb") + QString::fromLatin1(page)))
@@ -242,7 +239,9 @@ void TDocumentManager::TabChanged(int index)
 {
     if (TMDIForm *w = Window(index)) {
         BringToFront(w);
-        if (!w->TextPath.isEmpty())
+        if (w->Status != tsNew && !w->TextName.isEmpty())
+            Host->ShowFileInBrowser(w->TextName);
+        else if (!w->TextPath.isEmpty())
             Host->ShowFolder(w->TextPath);
     }
 }
@@ -284,7 +283,7 @@ bool TDocumentManager::OpenDocumentFile(const QString &name)
             return false;
     }
     ShowStatus(false);
-    Host->ShowFolder(paths::ExtractFilePath(QFileInfo(name).absoluteFilePath()));
+    Host->ShowFileInBrowser(QFileInfo(name).absoluteFilePath());
     return true;
 }
 
@@ -377,7 +376,7 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
             tabs->setTabData(child->WinIndex, data);
             tabs->setTabToolTip(child->WinIndex, full);
         }
-        Host->ShowFolder(child->TextPath);
+        Host->ShowFileInBrowser(full);
     }
     // The window reports a failed write itself and stays modified.
     const bool ok = child->SaveText();

@@ -9,6 +9,7 @@
 #include "app/core/unicodeinifile.h"
 #include "project/core/passwordcrypt.h"
 #include "app/shell/documentmanager.h"
+#include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
 #include "app/shell/tabstrip.h"
 #include "app/ui/languagemenu.h"
@@ -117,6 +118,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     SetMessageCaption(windowTitle());
 
     Actions.Create(this, MainActionDefs());
+    m_browser = std::make_unique<TFileBrowser>();
     CreateLayout();
     CreateMenus();
     CreateToolBars();
@@ -193,11 +195,11 @@ void THauptForm::ApplyFileTypes()
     // The file list shows folders and the files of the seven types. The
     // "Types" lists are compared as written against the lower-cased
     // extension, so a list written in capitals matches nothing.
-    QStringList masks;
+    QStringList lists;
     for (const TEditorTypeSettings &t : d->settings.Types)
-        for (const QString &ext : t.Types.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            masks << QStringLiteral("*.") + ext.trimmed();
-    m_fileModel->setNameFilters(masks);
+        lists << t.Types;
+    m_browser->SetTypeLists(lists);
+    m_fileProxy->Refilter();
 }
 
 void THauptForm::UpdateRecentMenu()
@@ -301,6 +303,7 @@ void THauptForm::ConnectActions()
     connect(m_folderTree, &QTreeView::clicked, this,
             [this](const QModelIndex &idx) { ShowFolder(m_folderModel->filePath(idx)); });
     connect(Actions["ActionShowMacros"], &QAction::triggered, this, &THauptForm::ToggleMacroPane);
+    ConnectFileBrowser();
 }
 
 void THauptForm::ToggleMacroPane()
@@ -379,18 +382,29 @@ bool THauptForm::Init()
 
 void THauptForm::ShowFolder(const QString &folder)
 {
-    // The tree stays where it is when it already shows a folder inside.
-    const QString current = m_folderModel->filePath(m_folderTree->currentIndex());
-    if (QDir::cleanPath(current) != QDir::cleanPath(folder)) {
-        const QModelIndex idx = m_folderModel->index(QDir::cleanPath(folder));
-        if (idx.isValid()) {
-            m_folderTree->setCurrentIndex(idx);
-            m_folderTree->expand(idx);
-            m_folderTree->scrollTo(idx);
+    m_browser->SetFolder(folder);
+    const QString clean = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    if (clean.isEmpty()) {
+        // Above the root: the computer itself, nothing selected.
+        m_folderTree->setCurrentIndex(QModelIndex());
+        m_folderTree->collapseAll();
+        m_folderTree->scrollToTop();
+    } else {
+        // The tree stays where it is when it already shows that folder.
+        const QString current = m_folderModel->filePath(m_folderTree->currentIndex());
+        if (QDir::cleanPath(current) != clean) {
+            const QModelIndex idx = m_folderModel->index(clean);
+            if (idx.isValid()) {
+                m_folderTree->setCurrentIndex(idx);
+                m_folderTree->expand(idx);
+                m_folderTree->scrollTo(idx);
+            }
         }
     }
-    m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->setRootPath(QDir::cleanPath(folder))));
-    m_pathLabel->setText(fontMetrics().elidedText(QDir::toNativeSeparators(folder), Qt::ElideMiddle,
+    m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->setRootPath(clean)));
+    m_fileProxy->Refilter();
+    m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->index(clean)));
+    m_pathLabel->setText(fontMetrics().elidedText(QDir::toNativeSeparators(m_browser->Folder()), Qt::ElideMiddle,
                                                   std::max(60, m_pathLabel->width())));
 }
 

@@ -75,8 +75,26 @@ public:
     QList<QMenu *> MenuBarMenus() const;
 
     bool SelectRootFolder();
-    // Moves the folder tree and the file list to a folder.
+    // Moves the folder tree and the file list to a folder (empty: the
+    // computer itself, above the root).
     void ShowFolder(const QString &folder);
+    // The folder the tree shows, with a trailing "/" (empty: the computer).
+    QString BrowserFolder() const;
+    // Moves the tree to the file's folder (unless it shows it already) and
+    // selects the file in the list.
+    void ShowFileInBrowser(const QString &fileName);
+    // The file browser's commands, as its buttons and menus run them.
+    void BrowserGoUp();
+    void BrowserGotoProject();
+    void BrowserNewSubdirectory();
+    void BrowserDeleteFile();
+    void BrowserUpdateView();
+    void BrowserOpenFile(); // "Open file" button, "&Edit" and double click
+    // The entry selected in the file list (full path), empty when none.
+    QString BrowserSelection() const;
+    // The current project's name ("Project: " + it titles the browser's
+    // questions); empty without a project.
+    QString ProjectName() const;
     void ApplyFileTypes();
     class TProgramSettings &Settings();
     void SetAutoSaveMinutes(int minutes);
@@ -114,6 +132,10 @@ private:
     void AskAutoSave();
     void ToggleMacroPane();
     void SideSplitterMoved();
+    void CreateFileBrowserButtons(QWidget *page, class QBoxLayout *layout);
+    void ConnectFileBrowser();
+    void CompleteMenus();
+    void FillWindowMenu();
 
     // layout
     QWidget *PanelSpace = nullptr;
@@ -131,8 +153,10 @@ private:
     QTreeView *m_fileList = nullptr;
     QFileSystemModel *m_folderModel = nullptr;
     QFileSystemModel *m_fileModel = nullptr;
-    class QSortFilterProxyModel *m_fileProxy = nullptr;
+    class TFileListFilter *m_fileProxy = nullptr;
     QLabel *m_pathLabel = nullptr;
+    std::unique_ptr<class TFileBrowser> m_browser;
+    QMenu *m_folderMenu = nullptr, *m_fileMenu = nullptr;
     QSplitter *m_navSplit = nullptr;
     QSplitter *m_editSplit = nullptr; // fold-out pane over the document area
     QStackedWidget *pcTop = nullptr;

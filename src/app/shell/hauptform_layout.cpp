@@ -1,6 +1,8 @@
 // Layout, menus, tool bars and status bar of the main window.
+#include "app/core/folderops.h"
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
+#include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
 #include "app/shell/tabstrip.h"
 
@@ -40,9 +42,13 @@ void TStatusPanel::paintEvent(QPaintEvent *)
 
 bool TFileListFilter::filterAcceptsRow(int row, const QModelIndex &parent) const
 {
-    // The program's working files ("~...") never show.
-    const QModelIndex idx = sourceModel()->index(row, 0, parent);
-    return !idx.data().toString().startsWith(QLatin1Char('~'));
+    const auto *fs = static_cast<const QFileSystemModel *>(sourceModel());
+    const QModelIndex idx = fs->index(row, 0, parent);
+    const QString name = fs->fileName(idx);
+    // The list's folder and those above it must stay, or the list loses its root.
+    if (fs->isDir(idx) && folderops::IsInside(fs->rootPath(), fs->filePath(idx)))
+        return true;
+    return Browser ? Browser->Accepts(name, fs->isDir(idx)) : !name.startsWith(QLatin1Char('~'));
 }
 
 void THauptForm::CreateLayout()
@@ -136,7 +142,7 @@ void THauptForm::CreateLayout()
     for (int c = 1; c < m_folderModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     m_folderTree->setHeaderHidden(true);
-    m_folderTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_folderTree->setContextMenuPolicy(Qt::CustomContextMenu);
     // The model loads folders in the background: scroll once they are there.
     connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this] {
         if (m_folderTree->currentIndex().isValid())
@@ -152,15 +158,17 @@ void THauptForm::CreateLayout()
     m_fileList = new QTreeView(m_navSplit);
     m_fileList->setObjectName(QStringLiteral("FileList"));
     m_fileProxy = new TFileListFilter(this);
+    m_fileProxy->Browser = m_browser.get();
     m_fileProxy->setSourceModel(m_fileModel);
     m_fileList->setModel(m_fileProxy);
     m_fileList->setRootIsDecorated(false);
-    m_fileList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_fileList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_navSplit->addWidget(navTop);
     m_navSplit->addWidget(m_fileList);
     m_navSplit->setStretchFactor(0, 3);
     m_navSplit->setStretchFactor(1, 2);
     pl->addWidget(m_navSplit, 1);
+    CreateFileBrowserButtons(tsProject, pl);
     pcLeft->addTab(tsProject, tl("Project management"));
     auto *tsSearch = new QWidget(pcLeft);
     tsSearch->setObjectName(QStringLiteral("tsSearch"));
@@ -334,6 +342,7 @@ void THauptForm::CreateMenus()
     for (QAction *a : Actions.all())
         addAction(a);
     MergeDocumentMenus({});
+    CompleteMenus();
     (void)bar;
 }
 

@@ -26,10 +26,14 @@ private:
     bool m_hint = false;
 };
 
+// The file list: folders and the files of the seven types, as the file
+// browser decides.
 class TFileListFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+    const class TFileBrowser *Browser = nullptr;
+    void Refilter() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -148,8 +149,10 @@ void TMDIForm::CreateActions()
     ActionMatch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     ActionColumn = AddAction(QStringLiteral("ActionColumn"), tl("Colu&mn mode"), tl("Select columns"), 2018, acts);
     ActionColumn->setShortcuts({QKeySequence(Qt::Key_F4), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C)});
-    ActionUpperCase = AddAction(QStringLiteral("ActionUpperCase"), tl("&Upper case"), tl("Selection to upper case"), 2020, acts);
-    ActionLowerCase = AddAction(QStringLiteral("ActionLowerCase"), tl("&Lower case"), tl("Selection to lower case"), 2021, acts);
+    ActionUpperCase = AddAction(QStringLiteral("ActionUpperCase"), tl("&Uppercase"), tl("Selection to upper case"), 2020, acts);
+    ActionUpperCase->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
+    ActionLowerCase = AddAction(QStringLiteral("ActionLowerCase"), tl("&Lowercase"), tl("Selection to lower case"), 2021, acts);
+    ActionLowerCase->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
     ActionToUtf8 = AddAction(QStringLiteral("ActionToUtf8"), tl("UTF-&8"), tl("Change to Utf-8 encoding"), 2033, acts);
     ActionToUtf16LE = AddAction(QStringLiteral("ActionToUtf16LE"), tl("UTF-16 (&LE)"), tl("Change to Utf-16 (LE) encoding"), 2034, acts);
     ActionToUtf16BE = AddAction(QStringLiteral("ActionToUtf16BE"), tl("UTF-16 (&BE)"), tl("Change to Utf-16 (BE) encoding"), 2035, acts);
@@ -161,9 +164,17 @@ void TMDIForm::CreateActions()
     const QString global = QStringLiteral("Global");
     ActionPreviousWin = AddAction(QStringLiteral("ActionPreviousWin"), tl("&Previous document"), tl("Previous document"), 4419, global);
     ActionNextWin = AddAction(QStringLiteral("ActionNextWin"), tl("&Next document"), tl("Next document"), 4420, global);
+    // Context-menu items with keys of their own; added to the window so the
+    // keys work while the menu is closed.
     ActionSelectWord = new QAction(tl("&Select word"), this);
+    ActionSelectWord->setObjectName(QStringLiteral("pmiSelectWord"));
     ActionSelectWord->setToolTip(tl("Select word at cursor"));
+    ActionSelectWord->setStatusTip(ActionSelectWord->toolTip());
+    ActionSelectWord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    ActionSelectWord->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ActionSelectWord);
     ActionSelectPath = new QAction(tl("Select file &path"), this);
+    ActionSelectPath->setObjectName(QStringLiteral("pmiEdSetPathI"));
 
     connect(ActionUndo, &QAction::triggered, this, [this] { TextBuffer->Undo(); });
     connect(ActionRedo, &QAction::triggered, this, [this] { TextBuffer->Redo(); });
@@ -207,42 +218,17 @@ void TMDIForm::CreateActions()
     MenuEdit->addActions({ActionMatch, ActionColumn, ActionUpperCase, ActionLowerCase});
     MenuInsert = new QMenu(tl("&Insert"), this);
     MenuBookmarks = new QMenu(tl("&Bookmarks"), this);
+    MenuBookmarks->setObjectName(QStringLiteral("MenuBookmarks"));
     QMenu *gotoMenu = MenuBookmarks->addMenu(tl("&Goto"));
+    gotoMenu->setObjectName(QStringLiteral("itmGoto"));
     MenuBookmarks->addSeparator();
     QMenu *setMenu = MenuBookmarks->addMenu(tl("&Set"));
+    setMenu->setObjectName(QStringLiteral("itmSet"));
     MenuBookmarks->addAction(ActionClearBookmarks);
+    MenuEdit->setObjectName(QStringLiteral("MenuEdit"));
+    MenuInsert->setObjectName(QStringLiteral("MenuInsert"));
 
-    pmEditor = new QMenu(this);
-    if (FileType == ftHtml || FileType == ftText) {
-        pmiSelectLanguage = pmEditor->addMenu(tl("Select &language"));
-        FLanguageGroup = new QActionGroup(this);
-        QList<QPair<QString, int>> langs{{tl("None"), 0}};
-        langs += FOwner->DictLangList();
-        for (const auto &[caption, id] : std::as_const(langs)) {
-            QAction *item = pmiSelectLanguage->addAction(caption);
-            item->setCheckable(true);
-            item->setData(id);
-            FLanguageGroup->addAction(item);
-            const int langId = id;
-            connect(item, &QAction::triggered, this, [this, langId] {
-                SetTextLangId(langId);
-                emit LanguageSelected(langId);
-                FOwner->ShowStatus(false);
-            });
-        }
-        pmEditor->addSeparator();
-    }
-    pmEditor->addAction(ActionSelectWord);
-    pmEditor->addSeparator();
-    pmEditor->addActions({ActionUpperCase, ActionLowerCase});
-    pmiEncoding = pmEditor->addMenu(tl("Change &encoding"));
-    pmiEncoding->setToolTip(tl("Change text encoding"));
-    pmiEncoding->addActions({ActionToUtf8, ActionToUtf16LE, ActionToUtf16BE, ActionToAnsi});
-    pmEditor->addSeparator();
-    pmEditor->addAction(ActionSetBookmark);
-    pmiGotoBookmark = pmEditor->addMenu(tl("&Goto"));
-    pmEditor->addSeparator();
-    pmEditor->addAction(ActionSelectPath);
+    CreateEditorMenu();
 
     // The number of a bookmark item is the last character of its caption,
     // so translated captions keep working as long as they end in the digit.
@@ -253,8 +239,11 @@ void TMDIForm::CreateActions()
     for (int n = 0; n < 10; ++n) {
         const QString cap = tl("Bookmark &%s").replace(QLatin1String("%s"), QString::number(n));
         QAction *g = gotoMenu->addAction(cap);
+        g->setObjectName(QStringLiteral("itmGoto%1").arg(n));
         QAction *s = setMenu->addAction(cap);
+        s->setObjectName(QStringLiteral("itmSet%1").arg(n));
         QAction *p = pmiGotoBookmark->addAction(cap);
+        p->setObjectName(QStringLiteral("pmiGoto%1").arg(n));
         connect(g, &QAction::triggered, this, [this, g, digitOf] { JumpToBookmark(digitOf(g)); });
         connect(p, &QAction::triggered, this, [this, p, digitOf] { JumpToBookmark(digitOf(p)); });
         connect(s, &QAction::triggered, this, [this, s, digitOf] { NewBookmark(digitOf(s)); });
@@ -265,6 +254,159 @@ void TMDIForm::CreateActions()
         UpdateControls();
         pmEditor->popup(TextBuffer->Sci()->mapToGlobal(pos));
     });
+    // Every press in the text remembers the tag it fell into.
+    TextBuffer->Sci()->viewport()->installEventFilter(this);
+}
+
+void TMDIForm::CreateEditorMenu()
+{
+    pmEditor = new QMenu(this);
+    pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    auto separator = [this](const char *name) {
+        QAction *sep = pmEditor->addSeparator();
+        sep->setObjectName(QString::fromLatin1(name));
+        return sep;
+    };
+    // An item standing for another part's command; its caption until that
+    // command exists.
+    auto proxy = [this](const char *itemName, const char *actionName, const QString &caption) {
+        QAction *item = pmEditor->addAction(caption);
+        item->setObjectName(QString::fromLatin1(itemName));
+        item->setEnabled(false);
+        const QString target = QString::fromLatin1(actionName);
+        FProxyItems << qMakePair(item, target);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (QAction *a = FindAction(target))
+                a->trigger();
+        });
+        return item;
+    };
+
+    // Spelling (HTML and text only; the spell checker prepares them).
+    const bool spelling = FileType == ftHtml || FileType == ftText;
+    QAction *addDict = proxy("pmiAddToDictionary", "ActionAddDict", tl("&Add word to dictionary"));
+    addDict->setVisible(false);
+    pmiSuggestions = pmEditor->addMenu(tl("&Suggested corrections"));
+    pmiSuggestions->setObjectName(QStringLiteral("pmiSuggestions"));
+    pmiSuggestions->menuAction()->setObjectName(QStringLiteral("pmiSuggestions"));
+    pmiSuggestions->menuAction()->setVisible(false);
+    QAction *misspell = proxy("pmiMisspelling", "ActionMisspell", tl("Find next &misspelling"));
+    if (spelling) {
+        // Other types have no language, so they get no language menu at all.
+        pmiSelectLanguage = pmEditor->addMenu(tl("Select &language"));
+        pmiSelectLanguage->setObjectName(QStringLiteral("pmiSelectLanguage"));
+        pmiSelectLanguage->menuAction()->setObjectName(QStringLiteral("pmiSelectLanguage"));
+    }
+    QAction *n7 = separator("N7");
+    if (spelling) {
+        FLanguageGroup = new QActionGroup(this);
+        QList<QPair<QString, int>> langs{{tl("None"), 0}};
+        langs += FOwner->DictLangList();
+        for (const auto &[caption, id] : std::as_const(langs)) {
+            QAction *item = pmiSelectLanguage->addAction(caption);
+            item->setCheckable(true);
+            item->setData(id);
+            if (id == 0)
+                item->setObjectName(QStringLiteral("pmiNoSpellcheck"));
+            FLanguageGroup->addAction(item);
+            const int langId = id;
+            connect(item, &QAction::triggered, this, [this, langId] {
+                SetTextLangId(langId);
+                emit LanguageSelected(langId);
+                FOwner->ShowStatus(false);
+            });
+        }
+    } else {
+        misspell->setVisible(false);
+        n7->setVisible(false);
+    }
+
+    proxy("pmiEditTag", "ActionEditTag", tl("Edit &tag"));
+    proxy("pmiImageMap", "ActionImageMap", tl("&Image map"));
+    proxy("pmiFilesize", "ActionFileSize", tl("File &size"));
+    proxy("pmiEdColor", "ActionColor", tl("&Color"));
+    pmEditor->addAction(ActionSelectWord);
+    proxy("pmiDecode", "ActionDecode", tl("&Decode text"));
+    separator("N12");
+    pmiInsertCode = pmEditor->addMenu(tl("Insert &code"));
+    pmiInsertCode->setObjectName(QStringLiteral("pmiInsertCode"));
+    pmiInsertCode->menuAction()->setObjectName(QStringLiteral("pmiInsertCode"));
+    proxy("pmiSymbols", "ActionHtmlCode", tl("S&ymbols .."));
+    separator("N5");
+    auto named = [this](QAction *a, const char *itemName) {
+        // The item is the command itself; its item name is kept as a property.
+        a->setProperty("menuItem", QString::fromLatin1(itemName));
+        pmEditor->addAction(a);
+    };
+    named(ActionUpperCase, "pmiUpper");
+    named(ActionLowerCase, "pmiLower");
+    proxy("pmiToIso", "ActionWordToIso", tl("&HTML entity to character"));
+    pmiEncoding = pmEditor->addMenu(tl("Change &encoding"));
+    pmiEncoding->setObjectName(QStringLiteral("pmiEncoding"));
+    pmiEncoding->menuAction()->setObjectName(QStringLiteral("pmiEncoding"));
+    pmiEncoding->setToolTip(tl("Change text encoding"));
+    pmiEncoding->menuAction()->setStatusTip(tl("Change text encoding"));
+    pmiEncoding->addActions({ActionToUtf8, ActionToUtf16LE, ActionToUtf16BE, ActionToAnsi});
+    separator("N11");
+    named(ActionSetBookmark, "pmiSetBookmark");
+    pmiGotoBookmark = pmEditor->addMenu(tl("&Goto"));
+    pmiGotoBookmark->setObjectName(QStringLiteral("pmiGotoBookmark"));
+    pmiGotoBookmark->menuAction()->setObjectName(QStringLiteral("pmiGotoBookmark"));
+    separator("N17");
+    pmEditor->addAction(ActionSelectPath);
+
+    connect(pmEditor, &QMenu::aboutToShow, this, &TMDIForm::PrepareEditorMenu);
+}
+
+QAction *TMDIForm::FindAction(const QString &name) const
+{
+    for (QAction *a : FActions)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+QAction *TMDIForm::EditorMenuItem(const QString &itemName) const
+{
+    if (!pmEditor)
+        return nullptr;
+    for (QAction *a : pmEditor->actions())
+        if (a->objectName() == itemName || a->property("menuItem").toString() == itemName)
+            return a;
+    return nullptr;
+}
+
+void TMDIForm::PrepareEditorMenu()
+{
+    // Items of commands that exist take the command's caption and hint.
+    for (const auto &[item, target] : std::as_const(FProxyItems)) {
+        QAction *a = FindAction(target);
+        if (a) {
+            if (item->objectName() != QLatin1String("pmiSymbols")
+                && item->objectName() != QLatin1String("pmiAddToDictionary"))
+                item->setText(a->text());
+            item->setStatusTip(a->statusTip());
+            item->setToolTip(a->toolTip());
+        }
+        const QString name = item->objectName();
+        bool enabled = a != nullptr;
+        if (name == QLatin1String("pmiEditTag"))
+            enabled = enabled && FTagMark.TagType != ttNone;
+        else if (name == QLatin1String("pmiImageMap"))
+            enabled = enabled && FTagMark.TagType == ttImg;
+        else if (a && (name == QLatin1String("pmiMisspelling") || name == QLatin1String("pmiAddToDictionary")))
+            enabled = a->isEnabled();
+        item->setEnabled(enabled);
+    }
+    // The spelling items never show outside HTML and text documents.
+    if (FileType != ftHtml && FileType != ftText) {
+        for (const char *n : {"pmiAddToDictionary", "pmiMisspelling", "pmiSelectLanguage", "N7"})
+            if (QAction *a = EditorMenuItem(QString::fromLatin1(n)))
+                a->setVisible(false);
+        pmiSuggestions->menuAction()->setVisible(false);
+        return;
+    }
+    emit EditorMenuPopup();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -675,6 +817,97 @@ void TMDIForm::TextBufferGutterClick(Qt::MouseButton button, int line, int mark)
         TextBuffer->ClearBookmark(mark);
     else
         TextBuffer->SetBookmark(FirstFreeBookmark(), TBufferCoord{0, line});
+}
+
+// ---------------------------------------------------------------- tag mark
+
+TTagMark TMDIForm::FindTagMark() const
+{
+    TTagMark mark;
+    if (FileType != ftHtml || TextBuffer->LineCount() == 0)
+        return mark;
+    const QString text = TextBuffer->Text();
+    if (text.isEmpty())
+        return mark;
+    const qsizetype caret = TextBuffer->RowColToCharIndex(TextBuffer->CaretXY());
+    qsizetype open = -1;
+    for (qsizetype i = std::min(caret, text.size()) - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('>'))
+            return mark;
+        if (c == QLatin1Char('<')) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0)
+        return mark;
+    const QStringView head = QStringView(text).mid(open, 4);
+    if (head.compare(QLatin1String("<a h"), Qt::CaseInsensitive) == 0)
+        mark.TagType = ttHRef;
+    else if (head.compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0)
+        mark.TagType = ttImg;
+    else
+        return mark;
+    mark.TagStart = TextBuffer->CharIndexToRowCol(open);
+    mark.TagEnd = mark.TagStart;
+    // The ">" that matches this "<", nested pairs counted as brackets are.
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>') && --depth == 0) {
+            mark.TagEnd = TextBuffer->CharIndexToRowCol(i + 1);
+            break;
+        }
+    }
+    return mark;
+}
+
+void TMDIForm::TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewportPos)
+{
+    if (button == Qt::RightButton) {
+        QsciScintilla *sci = TextBuffer->Sci();
+        const long pos = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
+                                            static_cast<unsigned long>(viewportPos.x()), static_cast<long>(viewportPos.y()));
+        if (pos >= 0) {
+            const int line = int(sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+            const long lineStart = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            const QByteArrayView bytes = TextBuffer->Utf8View();
+            const TBufferCoord at{int(QString::fromUtf8(bytes.sliced(lineStart, pos - lineStart)).size()) + 1, line + 1};
+            // A selection survives the right click: the caret only moves
+            // when the press falls outside it.
+            const TBufferCoord b = TextBuffer->BlockBegin(), e = TextBuffer->BlockEnd();
+            const bool inSelection = TextBuffer->SelAvail() && !(at < b) && !(e < at);
+            if (!inSelection)
+                TextBuffer->SetCaretXY(at);
+            else {
+                const TBufferCoord caret = TextBuffer->CaretXY();
+                TextBuffer->SetCaretXY(at);
+                FTagMark = FindTagMark();
+                if (caret == b)
+                    TextBuffer->SetSelection(e, b);
+                else
+                    TextBuffer->SetSelection(b, e);
+                return;
+            }
+        }
+    }
+    FTagMark = FindTagMark();
+}
+
+bool TMDIForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == TextBuffer->Sci()->viewport()) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton)
+            TextBufferMouseDown(me->button(), me->position().toPoint());
+        else
+            // The editor moves the caret first; the mark follows it.
+            QMetaObject::invokeMethod(this, [this] { FTagMark = FindTagMark(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- state

@@ -73,6 +73,15 @@ private:
     int FLastId = 0;
 };
 
+// What the last mouse press in the editor fell into: the opening tag of a
+// link (an a element with href) or of an image, with the tag's extent.
+enum TTagType { ttNone, ttHRef, ttImg };
+struct TTagMark {
+    TTagType TagType = ttNone;
+    TBufferCoord TagStart; // the tag's "<"
+    TBufferCoord TagEnd;   // just behind its ">", or TagStart without one
+};
+
 // Per-type editor settings that SetProperties applies (the main window fills
 // them from its per-type settings).
 struct TEditorTypeProps {
@@ -165,6 +174,16 @@ public:
     void JumpToBookmark(int n);
     int MarkCount() const { return FMarkCount; }
 
+    // ---- tag mark (set by every mouse press in the editor)
+    const TTagMark &TagMark() const { return FTagMark; }
+    void SetTagMark(const TTagMark &mark) { FTagMark = mark; }
+    // The mark for the caret: set only while the caret stands inside the
+    // opening tag of a link or an image of an HTML document.
+    TTagMark FindTagMark() const;
+    // What a mouse press does before the editor sees it (the right button
+    // first moves the caret there unless it falls into the selection).
+    void TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewportPos);
+
     // ---- state
     void UpdateControls();
     void UpdateText(); // the external-change check
@@ -181,6 +200,18 @@ public:
     QCheckBox *cbDynToolbar = nullptr;
     QMenu *MenuEdit = nullptr, *MenuInsert = nullptr, *MenuBookmarks = nullptr;
     QMenu *pmEditor = nullptr, *pmiEncoding = nullptr, *pmiGotoBookmark = nullptr;
+    // "&Suggested corrections" (filled by the spell checker, hidden until
+    // it has items) and "Insert &code" (filled with the markup commands).
+    QMenu *pmiSuggestions = nullptr, *pmiInsertCode = nullptr;
+    // Items of the context menu that stand for commands other parts add
+    // (ActionEditTag, ActionImageMap, ActionFileSize, ActionColor,
+    // ActionDecode, ActionHtmlCode, ActionWordToIso, ActionAddDict,
+    // ActionMisspell): the item runs the window's action of that name and is
+    // disabled while no such action exists. Keyed by the item's name.
+    QAction *EditorMenuItem(const QString &itemName) const;
+    // Runs what opening the context menu runs (pmEditorPopup) without
+    // showing it; tests and the spell checker's hook use it.
+    void PrepareEditorMenu();
     // "Select &language" ("None" and one radio item per dictionary language,
     // the item's data is the language id); only for HTML and text documents.
     QMenu *pmiSelectLanguage = nullptr;
@@ -204,6 +235,9 @@ signals:
     // After UpdateControls, for the items other parts own.
     void ControlsUpdated();
     void Activated();
+    // The context menu is about to open (its own items are prepared); the
+    // spell checker fills its items here.
+    void EditorMenuPopup();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -215,6 +249,9 @@ private:
     bool CheckAnsi(); // false: cancelled
     void TextBufferStatusChange(int changes);
     void TextBufferGutterClick(Qt::MouseButton button, int line, int mark);
+    void CreateEditorMenu();
+    QAction *FindAction(const QString &name) const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDocumentOwner *FOwner;
     std::unique_ptr<TDocumentOwner> FDefaultOwner;
@@ -232,6 +269,9 @@ private:
     bool HlEnabled = true;
     bool CanUpdate = true;
     int FMarkCount = 0;
+    TTagMark FTagMark;
+    // context-menu item -> name of the action it stands for
+    QList<QPair<QAction *, QString>> FProxyItems;
     QPoint TbOrg;
 };
 
