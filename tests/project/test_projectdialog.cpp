@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -309,6 +310,36 @@ TEST_F(ProjectDialogTest, PlacedAtThePointInsideTheScreenOrCentred)
         });
         dlg.Execute(at, QStringLiteral("t"), QString(), kLangs, true, p);
     }
+}
+
+TEST(ProjectDialogHistory, BoxesKeepTheirListsInTheirSections)
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath(QStringLiteral("markloom.ini"));
+    const char *sections[] = {"FtpServer", "Usernames", "FtpDirs", "Shares"};
+    for (const char *section : sections) {
+        THistoryList list;
+        list.AddString(QStringLiteral("old-") + QLatin1String(section));
+        ASSERT_TRUE(list.SaveToIni(ini, QLatin1String(section), true));
+    }
+    {
+        TProjectDialog dlg;
+        dlg.LoadFromIni(ini);
+        EXPECT_EQ(dlg.hcbServer->History()[0], QStringLiteral("old-FtpServer"));
+        EXPECT_EQ(dlg.hcbUser->History()[0], QStringLiteral("old-Usernames"));
+        EXPECT_EQ(dlg.hcbDir->History()[0], QStringLiteral("old-FtpDirs"));
+        EXPECT_EQ(dlg.hcbShare->History()[0], QStringLiteral("old-Shares"));
+        TProjectInfo p = ftpProject();
+        TProjectDialog::SetHook([](TProjectDialog &) { return true; });
+        dlg.Execute(QPoint(-1, -1), QStringLiteral("t"), QString(), kLangs, true, p);
+        TProjectDialog::SetHook({});
+    }
+    THistoryList servers;
+    servers.LoadFromIni(ini, QStringLiteral("FtpServer"));
+    EXPECT_EQ(servers.Items(), (QStringList{QStringLiteral("ftp.example.org"), QStringLiteral("old-FtpServer")}));
+    THistoryList shares;
+    shares.LoadFromIni(ini, QStringLiteral("Shares"));
+    EXPECT_EQ(shares.Items(), QStringList{QStringLiteral("old-Shares")}) << "only the chosen page is remembered";
 }
 
 // ---- proxy dialog ----
