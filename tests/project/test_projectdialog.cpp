@@ -164,6 +164,11 @@ TEST_F(ProjectDialogTest, TransferKindShowsItsPageAndReloadsIt)
         d.SetTransferIndex(tmFtp);
         EXPECT_EQ(d.hcbServer->currentText(), QStringLiteral("ftp.example.org")) << "typed text replaced";
         EXPECT_EQ(d.pcServer->currentWidget(), d.tsFtp);
+        d.hcbServer->setEditText(QStringLiteral("typed again"));
+        d.rgTransfer->findChildren<QRadioButton *>().at(tmFtp)->click();
+        EXPECT_EQ(d.hcbServer->currentText(), QStringLiteral("typed again")) << "same kind clicked again";
+        d.rgTransfer->findChildren<QRadioButton *>().at(tmDirect)->click();
+        EXPECT_EQ(d.pcServer->currentWidget(), d.tsShare);
         return false;
     });
 }

@@ -131,7 +131,11 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     rgTransfer = radioGroup(tld("dialogs", "Server connection:"),
                             {TLD_NOOP("dialogs", "None"), TLD_NOOP("dialogs", "Direct"), TLD_NOOP("dialogs", "FTP")},
                             true, FTransfers, this);
-    connect(FTransfers, &QButtonGroup::idClicked, this, [this](int id) { SetTransferIndex(id); });
+    // Clicking the kind already chosen keeps what was typed on its page.
+    connect(FTransfers, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id != FShownTransfer)
+            SetTransferIndex(id);
+    });
 
     // Destination pages.
     pcServer = new QTabWidget(this);
@@ -264,6 +268,7 @@ void TProjectDialog::ShowTransferPage(int mode)
     tsFtp->setSizePolicy(policy(mode == tmFtp), policy(mode == tmFtp));
     if (mode == tmDirect || mode == tmFtp)
         pcServer->setCurrentIndex(mode - 1);
+    FShownTransfer = mode;
     pcServer->setVisible(mode != tmOff);
     panTypes->setVisible(mode != tmOff);
     FFilling = fillingBefore;

@@ -106,6 +106,7 @@ private:
     QWidget *panTypes = nullptr;
     QString FRootPath;
     bool FFilling = false;
+    int FShownTransfer = -1;
     TProjectInfo *FInfo = nullptr;
     QButtonGroup *FEncodings = nullptr;
     QButtonGroup *FTransfers = nullptr;
