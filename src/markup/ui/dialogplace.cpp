@@ -3,6 +3,7 @@
 #include "app/ui/screenplace.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -17,6 +18,17 @@ void PlaceDialogAt(QWidget *dialog, const QPoint &pos)
     if (screen)
         r = KeepInsideArea(r, screen->availableGeometry());
     dialog->move(r.topLeft());
+}
+
+void FitWidthToTitle(QWidget *dialog)
+{
+    QString title = dialog->windowTitle();
+    const QString app = QGuiApplication::applicationDisplayName();
+    if (!app.isEmpty())
+        title += QStringLiteral(" \u2014 ") + app;
+    // Room for the title bar's icon and buttons.
+    const int width = dialog->fontMetrics().horizontalAdvance(title) + 110;
+    dialog->setMinimumWidth(qMin(width, 640));
 }
 
 QPoint MousePosBelow(int dy)

@@ -6,5 +6,8 @@
 class QWidget;
 
 void PlaceDialogAt(QWidget *dialog, const QPoint &pos);
+// Widens a dialog so its title (with the program's name the window system
+// adds) is not cut off; call after the title is set.
+void FitWidthToTitle(QWidget *dialog);
 // The mouse position moved down by dy pixels, where most dialogs open.
 QPoint MousePosBelow(int dy = 20);

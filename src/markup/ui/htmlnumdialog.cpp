@@ -1,6 +1,7 @@
 #include "markup/ui/htmlnumdialog.h"
 
 #include "app/core/translation.h"
+#include "markup/ui/dialogplace.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -76,6 +77,7 @@ void THtmlNumDialog::Prepare(const QString &ACaption, TAttrType AType, const QSt
     edValue->setValue(RoundAttrNumber(v.Number, v.UnitIndex));
     edValue->selectAll();
     edValue->setFocus();
+    FitWidthToTitle(this);
 }
 
 void THtmlNumDialog::UnitChanged()

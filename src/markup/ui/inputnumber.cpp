@@ -38,7 +38,7 @@ TInputNumber::TInputNumber(QWidget *parent) : QDialog(parent)
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addWidget(box);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setColumnStretch(1, 1);
 }
 
 void TInputNumber::ApplyField(QSpinBox *box, const TNumberField &f, QMetaObject::Connection &conn)
@@ -68,6 +68,7 @@ void TInputNumber::Prepare(const QString &Titel, int BVal, int AVal, const QStri
     seB->setVisible(two);
     seA->selectAll();
     seA->setFocus();
+    FitWidthToTitle(this);
 }
 
 bool TInputNumber::Execute(const QPoint &APos, const QString &Titel, int &BVal, int &AVal, const QString &Desc2,

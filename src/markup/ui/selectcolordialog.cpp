@@ -27,11 +27,13 @@ TColorRef ColorRefOf(const QColor &c)
     return ColorRefFromRgb(c.rgb()) & 0xFFFFFF;
 }
 
-QString PanelStyle(TColorRef c)
+// The chosen panel carries a double frame so the choice stays visible.
+QString PanelStyle(TColorRef c, bool chosen)
 {
-    return QStringLiteral("QPushButton { background-color: #%1; border: 1px solid #808080; }"
+    return QStringLiteral("QPushButton { background-color: #%1; border: %2; }"
                           "QPushButton:hover { border: 2px solid #000000; }")
-        .arg(QColorOf(c).name().mid(1));
+        .arg(QColorOf(c).name().mid(1),
+             chosen ? QStringLiteral("3px double #000000") : QStringLiteral("1px solid #808080"));
 }
 
 QPushButton *MakePanel(QWidget *parent)
@@ -55,10 +57,10 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
     lay->addWidget(new QLabel(tl("Basic colors:"), this));
     auto *basic = new QGridLayout;
     basic->setSpacing(3);
+    basic->setColumnStretch(8, 1);
     for (int i = 0; i < 16; ++i) {
         QPushButton *b = MakePanel(this);
         const TColorRef c = BasicColors()[size_t(i)];
-        b->setStyleSheet(PanelStyle(c));
         b->setToolTip(ColorToHex(c));
         b->setObjectName(QStringLiteral("BasicColor%1").arg(i));
         connect(b, &QPushButton::clicked, this, [this, c] { SelectPanel(c); });
@@ -70,6 +72,7 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
     lay->addWidget(new QLabel(tl("Additional colors:"), this));
     auto *extra = new QGridLayout;
     extra->setSpacing(3);
+    extra->setColumnStretch(8, 1);
     for (int i = 0; i < 16; ++i) {
         QPushButton *b = MakePanel(this);
         b->setObjectName(QStringLiteral("AdditionalColor%1").arg(i));
@@ -107,7 +110,6 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     lay->addLayout(buttons);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TSelectColorDialog::Prepare(const QString &ATitle, TColorRef ACol, const TColorList &AList)
@@ -119,18 +121,24 @@ void TSelectColorDialog::Prepare(const QString &ATitle, TColorRef ACol, const TC
     cbNoColor->setChecked(ACol == NoColor);
     FSelection = ACol == NoColor ? 0 : ACol & 0xFFFFFF;
     ShowSelection();
+    FitWidthToTitle(this);
+    adjustSize();
 }
 
 void TSelectColorDialog::ShowPanels()
 {
-    for (int i = 0; i < 16; ++i) {
-        AdditionalPanels[i]->setStyleSheet(PanelStyle(FList[size_t(i)]));
+    for (int i = 0; i < 16; ++i)
         AdditionalPanels[i]->setToolTip(ColorToHex(FList[size_t(i)]));
-    }
 }
 
 void TSelectColorDialog::ShowSelection()
 {
+    const bool none = cbNoColor->isChecked();
+    for (int i = 0; i < 16; ++i) {
+        const TColorRef b = BasicColors()[size_t(i)], a = FList[size_t(i)];
+        BasicPanels[i]->setStyleSheet(PanelStyle(b, !none && b == FSelection));
+        AdditionalPanels[i]->setStyleSheet(PanelStyle(a, !none && a == FSelection));
+    }
     QPalette pal = pnlSelection->palette();
     pal.setColor(QPalette::Window, cbNoColor->isChecked() ? palette().color(QPalette::Window) : QColorOf(FSelection));
     pnlSelection->setPalette(pal);

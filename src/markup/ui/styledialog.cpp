@@ -45,6 +45,7 @@ void TStyleDialog::Prepare(const QString &ACaption, const QString &AItems)
     if (lbItems->count() > 0)
         lbItems->setCurrentRow(0);
     lbItems->setFocus();
+    FitWidthToTitle(this);
 }
 
 QString TStyleDialog::Selected() const

@@ -40,7 +40,7 @@ TTextEingabe::TTextEingabe(QWidget *parent) : QDialog(parent)
     lay->addLayout(grid);
     lay->addWidget(cbSwitch);
     lay->addWidget(box);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setColumnStretch(2, 1);
 }
 
 void TTextEingabe::Prepare(const QString &Titel, const QString &Desc1, const QString &Desc2, const QString &SwDesc,
@@ -62,6 +62,7 @@ void TTextEingabe::Prepare(const QString &Titel, const QString &Desc1, const QSt
     edB->selectAll();
     edA->selectAll();
     edA->setFocus();
+    FitWidthToTitle(this);
 }
 
 bool TTextEingabe::Execute(const QPoint &APos, const QString &Titel, const QString &Desc1, const QString &Desc2,
