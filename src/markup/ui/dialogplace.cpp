@@ -3,6 +3,7 @@
 #include "app/ui/screenplace.h"
 
 #include <QCursor>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,8 +27,10 @@ void FitWidthToTitle(QWidget *dialog)
     const QString app = QGuiApplication::applicationDisplayName();
     if (!app.isEmpty())
         title += QStringLiteral(" \u2014 ") + app;
-    // Room for the title bar's icon and buttons.
-    const int width = dialog->fontMetrics().horizontalAdvance(title) + 110;
+    // Title bars often use a bold font; leave room for their icon and buttons.
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(title) * 11 / 10 + 120;
     dialog->setMinimumWidth(qMin(width, 640));
 }
 

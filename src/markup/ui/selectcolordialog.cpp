@@ -57,7 +57,7 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
     lay->addWidget(new QLabel(tl("Basic colors:"), this));
     auto *basic = new QGridLayout;
     basic->setSpacing(3);
-    basic->setColumnStretch(8, 1);
+
     for (int i = 0; i < 16; ++i) {
         QPushButton *b = MakePanel(this);
         const TColorRef c = BasicColors()[size_t(i)];
@@ -68,11 +68,12 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
         BasicPanels << b;
     }
     lay->addLayout(basic);
+    lay->setAlignment(basic, Qt::AlignHCenter);
 
     lay->addWidget(new QLabel(tl("Additional colors:"), this));
     auto *extra = new QGridLayout;
     extra->setSpacing(3);
-    extra->setColumnStretch(8, 1);
+
     for (int i = 0; i < 16; ++i) {
         QPushButton *b = MakePanel(this);
         b->setObjectName(QStringLiteral("AdditionalColor%1").arg(i));
@@ -81,6 +82,7 @@ TSelectColorDialog::TSelectColorDialog(QWidget *parent) : QDialog(parent)
         AdditionalPanels << b;
     }
     lay->addLayout(extra);
+    lay->setAlignment(extra, Qt::AlignHCenter);
 
     btnOther = new QPushButton(tl("Select other color"), this);
     btnOther->setAutoDefault(false);
