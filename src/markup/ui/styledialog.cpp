@@ -19,7 +19,7 @@ TStyleDialog::TStyleDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(tl("Select property"));
     lblPrompt = new QLabel(this);
     lbItems = new QListWidget(this);
-    lbItems->setMinimumSize(200, 160);
+    lbItems->setMinimumSize(200, 120);
     lblPrompt->setBuddy(lbItems);
     connect(lbItems, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     btnOK = new QPushButton(tl("OK"), this);
