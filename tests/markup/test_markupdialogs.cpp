@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -161,6 +163,36 @@ TEST(SelectColorDialog, OkHandsBackCancelKeeps)
         EXPECT_FALSE(dlg.Execute(QPoint(10, 10), QString(), c, list));
         EXPECT_EQ(c, 0x123456u);
     }
+}
+
+// "Select other color": the system dialog gets the additional colours as its
+// custom colours and hands back both its choice and the custom colours.
+TEST(SelectColorDialog, OtherColorSharesTheAdditionalColours)
+{
+    TColorList list = DefaultAdditionalColors();
+    TSelectColorDialog dlg;
+    QColor seenCustom;
+    WhenShown(dlg, [&dlg, &seenCustom] {
+        QTimer::singleShot(0, &dlg, [&dlg, &seenCustom] {
+            auto *sys = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!sys) {
+                dlg.reject();
+                return;
+            }
+            seenCustom = QColorDialog::customColor(0);
+            QColorDialog::setCustomColor(2, QColor(0x12, 0x34, 0x56));
+            sys->setCurrentColor(QColor(0x0A, 0x0B, 0x0C));
+            sys->accept();
+            QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOK->click(); });
+        });
+        dlg.btnOther->click();
+    });
+    TColorRef c = 0;
+    ASSERT_TRUE(dlg.Execute(QPoint(10, 10), QString(), c, list));
+    EXPECT_EQ(seenCustom, QColor(0xFF, 0xFF, 0xB8)); // B8FFFF written blue first
+    EXPECT_EQ(ColorToHex(c), S("0A0B0C"));
+    EXPECT_EQ(ColorToHex(list[2]), S("123456"));
+    EXPECT_EQ(dlg.AdditionalPanels[2]->toolTip(), S("123456"));
 }
 
 TEST(StyleDialog, ItemsFromCommaTextFirstPreselected)

@@ -166,6 +166,8 @@ void TSelectColorDialog::OtherColor()
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, QColorOf(FList[size_t(i)]));
     QColorDialog dlg(QColorOf(FSelection), this);
+    // A native dialog would keep its own custom colours.
+    dlg.setOption(QColorDialog::DontUseNativeDialog);
     dlg.setWindowTitle(windowTitle());
     if (dlg.exec() != QDialog::Accepted)
         return;
