@@ -2,6 +2,7 @@
 // Texts with their selection marked, for tables of editor cases: "«" is the
 // anchor of a selection, "|" the caret.
 #include "document/ui/editorcontrol.h"
+#include "document/ui/highlighter.h"
 #include "markup/core/tagpair.h"
 
 #include <QString>
