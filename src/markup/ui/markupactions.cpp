@@ -270,7 +270,7 @@ void TMarkupActions::Execute(const TAttrCommand &cmd)
             req.Desc1 = tl("Horizontal:");
             req.Desc2 = tl("Vertical:");
             // 0 (the edge) must be reachable: it is where both fields start.
-            req.Field1 = req.Field2 = TNumberField{0, 1000, 1, 1};
+            req.Field1 = req.Field2 = TNumberField{0, 1000, 1, 0};
             int horizontal = 0, vertical = 0;
             if (!TInputNumber::Ask(FWindow, req, vertical, horizontal))
                 return;
