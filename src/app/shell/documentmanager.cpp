@@ -129,9 +129,9 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
     if (w->MenuInsert)
         AddMarkupMenus(w->MenuInsert, m->Actions());
     if (w->pmiInsertCode)
-        AddMarkupMenus(w->pmiInsertCode, m->Actions());
+        AddMarkupMenus(w->pmiInsertCode, m->Actions(), true);
     if (w->pcTools)
-        for (const char *page : {"Global", "Fonts", "Lists"})
+        for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"})
             if (auto *tb = w->pcTools->findChild<QToolBar *>(QStringLiteral("tb") + QString::fromLatin1(page)))
                 FillMarkupToolPage(tb, QString::fromLatin1(page), m->Actions());
 }

@@ -16,6 +16,7 @@
 #include "app/ui/messagebox.h"
 #include "app/ui/shelldirdialog.h"
 #include "markup/core/htmlchars.h"
+#include "markup/ui/selectcolordialog.h"
 #include "app/ui/startscreen.h"
 
 #include <QAction>
@@ -179,6 +180,9 @@ void THauptForm::ReadSettings()
         d->settings.RecentFiles.LoadFromIni(*ini, QStringLiteral("RecentFiles"));
         PasswordKeySettings() = ReadPasswordKeySettings(*ini);
     }
+    // The colour dialog edits the stored additional colours in place, so
+    // they are written back with the other settings.
+    BindAdditionalColors(&d->settings.CustomColors);
     TProgramSettings &s = d->settings;
     Paths.StdPath = s.StdPath;
     DictLangId = s.DictionaryLanguage;
