@@ -93,6 +93,23 @@ void THauptForm::ConnectFileBrowser()
             [this](const QPoint &p) { m_fileMenu->popup(m_fileList->viewport()->mapToGlobal(p)); });
 
     connect(m_fileList, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { BrowserOpenFile(); });
+
+    // The models fill in the background and the filter may drop and bring
+    // back the list's folder meanwhile; the list then falls back to the top,
+    // so it is put back on its folder whenever the rows change.
+    const auto keepRoot = [this] {
+        const QString folder = m_browser->Folder();
+        if (folder.isEmpty())
+            return;
+        const QModelIndex want = m_fileProxy->mapFromSource(m_fileModel->index(QDir::cleanPath(folder)));
+        if (want.isValid() && m_fileList->rootIndex() != want)
+            m_fileList->setRootIndex(want);
+    };
+    connect(m_fileProxy, &QAbstractItemModel::rowsInserted, this, keepRoot);
+    connect(m_fileProxy, &QAbstractItemModel::rowsRemoved, this, keepRoot);
+    connect(m_fileProxy, &QAbstractItemModel::layoutChanged, this, keepRoot);
+    connect(m_fileProxy, &QAbstractItemModel::modelReset, this, keepRoot);
+    connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, keepRoot);
     connect(m_folderTree, &QTreeView::activated, this,
             [this](const QModelIndex &idx) { ShowFolder(m_folderModel->filePath(idx)); });
 }

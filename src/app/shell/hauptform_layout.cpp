@@ -45,8 +45,9 @@ bool TFileListFilter::filterAcceptsRow(int row, const QModelIndex &parent) const
     const auto *fs = static_cast<const QFileSystemModel *>(sourceModel());
     const QModelIndex idx = fs->index(row, 0, parent);
     const QString name = fs->fileName(idx);
-    // The list's folder and those above it must stay, or the list loses its root.
-    if (fs->isDir(idx) && folderops::IsInside(fs->rootPath(), fs->filePath(idx)))
+    // The list's folder and those above it must stay, or the list loses its
+    // root; a folder just made may not yet be known as one.
+    if (folderops::IsInside(fs->rootPath(), fs->filePath(idx)))
         return true;
     return Browser ? Browser->Accepts(name, fs->isDir(idx)) : !name.startsWith(QLatin1Char('~'));
 }

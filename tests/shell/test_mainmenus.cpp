@@ -1,0 +1,146 @@
+// The main window's menus as a user reads them, with a document active:
+// order, captions and keys; the document list of "&Window"; the file
+// browser's pop-up menus; the information box.
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "common/testutil.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList entries(const QMenu *m)
+{
+    QStringList out;
+    for (const QAction *a : m->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        QString t = a->text();
+        if (!a->shortcut().isEmpty())
+            t += QStringLiteral(" [") + a->shortcut().toString(QKeySequence::PortableText) + QLatin1Char(']');
+        out << t;
+    }
+    return out;
+}
+
+class MainMenus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        QDir::setCurrent(m_tmp.path());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
+        QDir().mkpath(m_tmp.filePath("sites"));
+        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_tmp.filePath("sites"); });
+        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
+        ASSERT_TRUE(m_main->Init());
+    }
+    void TearDown() override
+    {
+        THauptForm::SetFolderAsk({});
+        {
+            testutil::MessageRecorder rec({}, QMessageBox::No);
+            m_main.reset();
+        }
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QMenu *menu(const QString &title) const
+    {
+        for (QMenu *m : m_main->MenuBarMenus())
+            if (m->title() == title)
+                return m;
+        return nullptr;
+    }
+    QTemporaryDir m_tmp;
+    QByteArray m_oldConfig;
+    std::unique_ptr<THauptForm> m_main;
+};
+
+TEST_F(MainMenus, BarFileAndWindowMenus)
+{
+    QStringList titles;
+    for (QMenu *m : m_main->MenuBarMenus())
+        titles << m->title();
+    EXPECT_EQ(titles, QStringList({"&File", "&Project", "&Edit", "&Insert", "&Bookmarks", "P&references", "&Window",
+                                   "&Info"}));
+    QMenu *file = menu("&File");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(entries(file), QStringList({"&New", "&Open ..", "&Close", "-", "&Save [F2]", "Save &as ..", "Save &all",
+                                          "Save as &HTML", "Save as &template", "-", "&Print ..", "-",
+                                          "&Root directory ..", "-", "&Quit"}));
+    EXPECT_EQ(entries(file->actions().first()->menu()),
+              QStringList({"&Html file", "&Central style sheets", "&Javascript", "&Visual Basic script",
+                           "&Perl script", "P&hp file", "&Text document"}));
+    // The HTML entry runs the command that keeps its own caption.
+    QAction *html = file->actions().first()->menu()->actions().first();
+    const int before = m_main->Documents()->Count();
+    {
+        testutil::MessageRecorder rec;
+        html->trigger();
+    }
+    EXPECT_EQ(m_main->Documents()->Count(), before + 1);
+    EXPECT_EQ(m_main->Documents()->ActiveDocument()->FileType, ftHtml);
+    EXPECT_EQ(m_main->Actions["ActionNewHtml"]->text(), QStringLiteral("&Html document"));
+    EXPECT_EQ(m_main->Actions["ActionSave"]->shortcuts().size(), 2);
+
+    EXPECT_EQ(entries(menu("&Project")),
+              QStringList({"&New project", "&Edit project", "&Load project ..", "Save project &as ..", "&Close project",
+                           "-", "&Transfer files .. [F9]", "&Delete remote directory"}));
+    EXPECT_EQ(entries(menu("&Info")), QStringList({"&Help [F1]", "Html &reference [F11]", "About &program"}));
+
+    // "&Window": its own entries, then the documents, the active one checked.
+    QMenu *window = menu("&Window");
+    ASSERT_TRUE(window);
+    emit window->aboutToShow();
+    const QStringList items = entries(window);
+    const QStringList own = {"Pre&view [F12]", "&ext. preview [F10]", "&Text macros [Ctrl+F10]", "&Show log file",
+                             "-", "&Close all", "-"};
+    ASSERT_EQ(items.size(), own.size() + 2);
+    EXPECT_EQ(items.mid(0, own.size()), own);
+    EXPECT_EQ(items.mid(own.size()), QStringList({"*New1", "*New2"}));
+    QAction *first = window->actions().at(own.size());
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_TRUE(window->actions().last()->isChecked());
+    first->trigger();
+    EXPECT_EQ(m_main->Documents()->ActiveDocument()->TextName, QStringLiteral("*New1"));
+    // Opening again lists the same documents once.
+    emit window->aboutToShow();
+    EXPECT_EQ(entries(window).size(), own.size() + 2);
+    EXPECT_TRUE(window->actions().at(own.size())->isChecked());
+}
+
+TEST_F(MainMenus, BrowserPopupMenus)
+{
+    auto *tree = m_main->findChild<QMenu *>(QStringLiteral("pmFolderTree"));
+    auto *list = m_main->findChild<QMenu *>(QStringLiteral("pmFileList"));
+    ASSERT_TRUE(tree && list);
+    EXPECT_EQ(entries(tree), QStringList{"&Update view"});
+    EXPECT_EQ(entries(list), QStringList({"&Edit", "&Delete", "-", "&Update view", "-", "&Cancel"}));
+}
+
+TEST_F(MainMenus, InformationBox)
+{
+    auto *about = m_main->findChild<QAction *>(QStringLiteral("itmAbout"));
+    ASSERT_TRUE(about);
+    testutil::MessageRecorder rec;
+    about->trigger();
+    ASSERT_EQ(rec.requests().size(), 1u);
+    const TMessageRequest &r = rec.requests()[0];
+    EXPECT_EQ(r.title, QStringLiteral("Tessel"));
+    EXPECT_EQ(r.kind, TMsgKind::mkInformation);
+    const QStringList lines = r.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], m_main->ProgVersName + m_main->ProgVers + " - " + m_main->ProgVersDate);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Markloom (Version ")));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("E-Mail: ")));
+}
+
+} // namespace
