@@ -428,6 +428,9 @@ void THauptForm::ShowRestored()
         show();
     pcLeft->setCurrentIndex(0);
     SideSplitterMoved();
+    // A project opened before the window was first shown must not leave
+    // the documents hidden.
+    m_docArea->show();
     m_editSplit->setSizes({0, m_docArea->height()});
     btnMacros->setArrowType(Qt::DownArrow);
     ShowStatus();
