@@ -408,8 +408,7 @@ void THauptForm::ShowFolder(const QString &folder)
     m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->setRootPath(clean)));
     m_fileProxy->Refilter();
     m_fileList->setRootIndex(m_fileProxy->mapFromSource(m_fileModel->index(clean)));
-    m_pathLabel->setText(fontMetrics().elidedText(QDir::toNativeSeparators(m_browser->Folder()), Qt::ElideMiddle,
-                                                  std::max(60, m_pathLabel->width())));
+    UpdatePathLabel();
 }
 
 void THauptForm::ShowRestored()

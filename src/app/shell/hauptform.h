@@ -136,6 +136,7 @@ private:
     void ConnectFileBrowser();
     void CompleteMenus();
     void FillWindowMenu();
+    void UpdatePathLabel();
 
     // layout
     QWidget *PanelSpace = nullptr;

@@ -110,11 +110,32 @@ void THauptForm::ConnectFileBrowser()
     connect(m_fileProxy, &QAbstractItemModel::layoutChanged, this, keepRoot);
     connect(m_fileProxy, &QAbstractItemModel::modelReset, this, keepRoot);
     connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, keepRoot);
+
+    // Likewise the tree: a folder it did not know yet is selected once the
+    // model has read its way down to it.
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QString folder = m_browser->Folder();
+        if (folder.isEmpty())
+            return;
+        const QModelIndex idx = m_folderModel->index(QDir::cleanPath(folder));
+        if (idx.isValid() && m_folderTree->currentIndex() != idx) {
+            m_folderTree->setCurrentIndex(idx);
+            m_folderTree->scrollTo(idx, QAbstractItemView::PositionAtCenter);
+        }
+    });
     connect(m_folderTree, &QTreeView::activated, this,
             [this](const QModelIndex &idx) { ShowFolder(m_folderModel->filePath(idx)); });
 }
 
 QString THauptForm::BrowserFolder() const { return m_browser->Folder(); }
+
+void THauptForm::UpdatePathLabel()
+{
+    // Shortened to the panel's width, which changes with the side splitter.
+    const int width = std::max(60, m_pathLabel->parentWidget()->width() - 6);
+    m_pathLabel->setText(fontMetrics().elidedText(QDir::toNativeSeparators(m_browser->Folder()), Qt::ElideMiddle, width));
+    m_pathLabel->setToolTip(QDir::toNativeSeparators(m_browser->Folder()));
+}
 
 QString THauptForm::BrowserSelection() const
 {
