@@ -6,6 +6,7 @@
 #include "common/testutil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -114,6 +115,30 @@ TEST_F(MainMenus, BarFileAndWindowMenus)
     emit window->aboutToShow();
     EXPECT_EQ(entries(window).size(), own.size() + 2);
     EXPECT_TRUE(window->actions().at(own.size())->isChecked());
+}
+
+TEST_F(MainMenus, ClosedDocumentTakesItsToolsAlong)
+{
+    auto *slot = m_main->findChild<QWidget *>(QStringLiteral("DocToolSlot"));
+    ASSERT_TRUE(slot);
+    auto panels = [slot] { return slot->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(); };
+    TDocumentManager *docs = m_main->Documents();
+    {
+        testutil::MessageRecorder rec;
+        docs->NewDocument(ftCss, false);
+        docs->NewDocument(ftText, false);
+    }
+    ASSERT_EQ(docs->Count(), 3);
+    EXPECT_EQ(panels(), 1);
+    {
+        testutil::MessageRecorder rec({}, QMessageBox::No);
+        docs->CloseActive();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(docs->Count(), 2);
+    EXPECT_EQ(panels(), 1);
+    EXPECT_EQ(slot->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).first(),
+              docs->ActiveDocument()->LokPanel);
 }
 
 TEST_F(MainMenus, BrowserPopupMenus)

@@ -145,6 +145,8 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     w->SetTextLangId(Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
+    // A closed document window is freed, and its tools with it.
+    w->setAttribute(Qt::WA_DeleteOnClose);
     FWindows << w;
     Host->m_docArea->addWidget(w);
     Host->IdList.Add(w->DocId);

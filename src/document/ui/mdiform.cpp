@@ -78,6 +78,10 @@ TMDIForm::TMDIForm(TDocumentOwner *owner, TFileTypes fileType, QWidget *extPanel
 
 TMDIForm::~TMDIForm()
 {
+    // While active the tool panel lives in the main window's strip; it
+    // must go with its window, not stay behind there.
+    if (FLokGuard && FLokGuard->parentWidget() != this)
+        delete FLokGuard.data();
     // The editor must let go of the highlighter before it is destroyed.
     if (TextBuffer)
         TextBuffer->SetHighlighter(nullptr);
@@ -89,6 +93,7 @@ void TMDIForm::CreateLayout()
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     LokPanel = new QWidget(this);
+    FLokGuard = LokPanel;
     auto *lokLay = new QVBoxLayout(LokPanel);
     lokLay->setContentsMargins(0, 0, 0, 0);
     lokLay->setSpacing(0);
@@ -730,7 +735,7 @@ bool TMDIForm::AskForSave()
     r.kind = TMsgKind::mkConfirmation;
     r.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     if (!FOwner->ProgVers().isEmpty())
-        r.title = QStringLiteral("Tessel ") + FOwner->ProgVers();
+        r.title = QStringLiteral("Tessel") + FOwner->ProgVers();
     const int answer = ShowMessage(r);
     if (answer == QMessageBox::Cancel)
         return false;

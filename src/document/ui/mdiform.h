@@ -257,6 +257,7 @@ private:
     std::unique_ptr<TDocumentOwner> FDefaultOwner;
     std::unique_ptr<THighlighter> FHighlighter;
     QPointer<QWidget> ExternalPanel;
+    QPointer<QWidget> FLokGuard; // LokPanel, which may die with the strip it sits in
     TTextFileFormat FFileInfo;
     QActionGroup *FEncodingGroup = nullptr;
     QActionGroup *FLanguageGroup = nullptr;
