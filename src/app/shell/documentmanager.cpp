@@ -5,6 +5,7 @@
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/projectcontroller.h"
 #include "app/shell/tabstrip.h"
 #include "app/ui/messagebox.h"
 #include "markup/ui/markupactions.h"
@@ -140,9 +141,10 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
 {
     auto *w = new TMDIForm(this, type, Host->m_docToolSlot, Host->m_docArea);
     // Without a project a new window is ANSI without a byte-order mark.
-    w->Encoding = seAnsi;
-    w->UseBom = false;
-    w->SetTextLangId(Host->DictLangId);
+    const TProjectInfo *project = Host->Projects() ? Host->Projects()->ActProject : nullptr;
+    w->Encoding = project ? project->ProjEncoding : seAnsi;
+    w->UseBom = project ? project->UseBom : false;
+    w->SetTextLangId(project ? project->LangId : Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
     // A closed document window is freed, and its tools with it.
@@ -280,9 +282,12 @@ bool TDocumentManager::OpenDocumentFile(const QString &name)
         ActivateDocument(index);
     } else {
         TDocProps props;
-        props.LangId = Host->DictLangId;
+        props.LangId = Host->Projects()->DocumentLangId();
         if (!LoadDocument(name, props))
             return false;
+        TTextProps recorded;
+        recorded.TxtLangId = quint16(props.LangId);
+        Host->Projects()->DocumentOpened(QFileInfo(name).absoluteFilePath(), recorded);
     }
     ShowStatus(false);
     Host->ShowFileInBrowser(QFileInfo(name).absoluteFilePath());
@@ -337,10 +342,11 @@ void TDocumentManager::OpenDialog()
 
 bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm)
 {
-    Q_UNUSED(closeText);
     Q_UNUSED(noConfirm);
     if (!child || (!unchangedText && !child->TextBuffer->Modified()))
         return true;
+    if (closeText && child->Status != tsNew)
+        Host->Projects()->DocumentDropped(child->TextName);
     if (child->Status != tsOld) {
         const QString filter = TypeFilter(child->FileType) + QStringLiteral(";;") + AllFilter();
         const QString title = child->Caption() + tl(" save as");
@@ -366,6 +372,13 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
                 break;
         }
         const QString full = QFileInfo(name).absoluteFilePath();
+        if (child->Status == tsChange)
+            Host->Projects()->DocumentDropped(child->TextName);
+        TTextProps recorded;
+        recorded.CursorPos = child->TextBuffer->CaretXY();
+        recorded.TxtLangId = quint16(child->TextLangId());
+        recorded.DateFormat = child->TextDateFormat();
+        Host->Projects()->DocumentOpened(full, recorded);
         child->TextName = full;
         child->TextPath = paths::ExtractFilePath(full);
         child->setWindowTitle(full);
@@ -401,7 +414,10 @@ void TDocumentManager::AutoSave()
 
 void TDocumentManager::CloseMDI(int index, int docId, const QString &fileName, TTextStatus status)
 {
-    Q_UNUSED(fileName);
+    // Closing a single saved document drops it from the project; closing
+    // all of them keeps them.
+    if (status != tsNew && status != tsClose)
+        Host->Projects()->DocumentDropped(fileName);
     FWindows.removeIf([docId](TMDIForm *w) { return w->DocId == docId; });
     if (index < 0)
         return;
@@ -480,6 +496,7 @@ bool TDocumentManager::CloseAllDocuments(bool withCancel)
             w->TextBuffer->SetModified(false);
         }
     }
+    Host->Projects()->RecordDocuments();
     FClosingAll = true;
     QTabBar *tabs = Host->TCFiles;
     for (int i = tabs->count() - 1; i >= 0; --i)

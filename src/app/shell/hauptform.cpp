@@ -11,6 +11,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/projectcontroller.h"
 #include "app/shell/tabstrip.h"
 #include "app/ui/languagemenu.h"
 #include "app/ui/messagebox.h"
@@ -125,6 +126,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     CreateToolBars();
     CreateStatusBar();
     m_docs = new TDocumentManager(this);
+    m_projects = new TProjectController(this, cbProjects);
     ConnectActions();
 
     IdList.Clear();
@@ -190,6 +192,7 @@ void THauptForm::ReadSettings()
     m_itmLogOff->setChecked(!s.UseLogFile);
     m_macHeight = s.Form.EditSplit;
     m_normalBounds = QRect(s.Form.Left, s.Form.Top, s.Form.Width, s.Form.Height);
+    m_projects->ReadProjects(s.ProjectFiles, s.ActiveProject);
     s.RecentFiles.SetOnChange([this] { UpdateRecentMenu(); });
     UpdateRecentMenu();
 }
@@ -253,7 +256,11 @@ bool THauptForm::WriteSettings()
     if (!nav.isEmpty() && nav.first() > 0)
         s.Form.NavSplit = nav.first();
     s.Form.EditSplit = m_macHeight;
-    const bool ok = s.Write(Paths.IniName, [this] { emit WriteProjectFiles(); });
+    m_projects->StoreProjectList(s);
+    const bool ok = s.Write(Paths.IniName, [this] {
+        m_projects->WriteChangedProjects();
+        emit WriteProjectFiles();
+    });
     m_settingsWritten = ok;
     return ok;
 }
@@ -370,12 +377,11 @@ bool THauptForm::Init()
     QDir::setCurrent(Paths.HtmPath);
     ShowFolder(Paths.HtmPath);
 
-    // Until projects reopen their documents, start-up opens one new page
-    // and then the files of the command line.
-    m_docs->NewDocument(ftHtml, false);
-    for (const QString &f : ComLineFiles.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (QFileInfo::exists(f))
-            m_docs->OpenDocumentFile(f);
+    if (!m_projects->StartUp(ComLineFiles.split(QLatin1Char(','), Qt::SkipEmptyParts))) {
+        delete m_startScreen;
+        m_startScreen = nullptr;
+        return false;
+    }
 
     delete m_startScreen;
     m_startScreen = nullptr;

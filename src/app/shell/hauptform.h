@@ -29,6 +29,7 @@ class TStatusPanel;
 struct TCommandLine;
 
 class TDocumentManager;
+class TProjectController;
 
 class THauptForm : public QMainWindow {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
 
     TActionRegistry Actions;
     TDocumentManager *Documents() const { return m_docs; }
+    TProjectController *Projects() const { return m_projects; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -184,5 +186,6 @@ private:
     bool m_initDone = false;
     QRect m_normalBounds;
     TDocumentManager *m_docs = nullptr;
+    TProjectController *m_projects = nullptr;
     int m_macHeight = 200;
 };

@@ -6,6 +6,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform.h"
+#include "app/shell/projectcontroller.h"
 #include "app/shell/hauptform_p.h"
 #include "app/ui/messagebox.h"
 
@@ -223,5 +224,6 @@ void THauptForm::BrowserOpenFile()
 
 QString THauptForm::ProjectName() const
 {
-    return QString();
+    const TProjectInfo *p = m_projects ? m_projects->ActProject : nullptr;
+    return p ? p->ProjName : QString();
 }
