@@ -71,8 +71,10 @@ TEST(MarkupActions, DocumentWindowGetsEveryCommand)
 {
     TMDIForm form(nullptr, ftHtml);
     TMarkupActions *m = CreateTagPairActions(&form);
+    // The table commands and the character entities.
     ASSERT_EQ(m->Actions().size(),
-              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size()));
+              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size() + 1));
+    EXPECT_TRUE(form.Actions().contains(m->Action(S("ActionHtmlCode"))));
     const QList<QAction *> all = form.Actions();
     for (const TMarkupCommand &c : TagPairCommands()) {
         QAction *a = m->Action(S(c.Name));
@@ -159,6 +161,10 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
         }
     }
     for (QAction *a : m.Actions()) {
+        // The character entities are reached from the document tool bar and
+        // the context menu's symbols item instead.
+        if (a->objectName() == S("ActionHtmlCode"))
+            continue;
         EXPECT_EQ(inMenus.value(a), 1) << a->objectName().toStdString();
         EXPECT_EQ(onPages.value(a), 1) << a->objectName().toStdString();
     }

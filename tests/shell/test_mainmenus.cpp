@@ -4,12 +4,14 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "document/ui/mdiform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +141,24 @@ TEST_F(MainMenus, ClosedDocumentTakesItsToolsAlong)
     EXPECT_EQ(panels(), 1);
     EXPECT_EQ(slot->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).first(),
               docs->ActiveDocument()->LokPanel);
+}
+
+TEST_F(MainMenus, DocumentToolBarKeepsItsOrderAsCommandsArrive)
+{
+    // The markup commands arrive after the window's own; the colour and the
+    // character entities still sit before the window switches.
+    TMDIForm *w = m_main->Documents()->ActiveDocument();
+    ASSERT_TRUE(w);
+    QStringList names;
+    for (const QAction *a : w->tbMain->actions())
+        names << a->objectName();
+    EXPECT_EQ(names, QStringList({"ActionUndo", "ActionRedo", "ActionCut", "ActionCopy", "ActionPaste", "ActionMatch",
+                                  "ActionColumn", "ActionUpperCase", "ActionLowerCase", "ActionColor",
+                                  "ActionHtmlCode", "ActionPreviousWin", "ActionNextWin"}));
+    // The context menu's symbols item now runs a command that exists.
+    w->PrepareEditorMenu();
+    ASSERT_TRUE(w->EditorMenuItem("pmiSymbols"));
+    EXPECT_TRUE(w->EditorMenuItem("pmiSymbols")->isEnabled());
 }
 
 TEST_F(MainMenus, BrowserPopupMenus)

@@ -127,6 +127,19 @@ void TMDIForm::CreateLayout()
     setFocusProxy(TextBuffer);
 }
 
+namespace {
+// The document tool bar, in its order; names of commands other parts add
+// are listed too and take their place once they exist.
+const QStringList kToolBarActions{
+    QStringLiteral("ActionUndo"),      QStringLiteral("ActionRedo"),      QStringLiteral("ActionCut"),
+    QStringLiteral("ActionCopy"),      QStringLiteral("ActionPaste"),     QStringLiteral("ActionFind"),
+    QStringLiteral("ActionReplace"),   QStringLiteral("ActionFindPrev"),  QStringLiteral("ActionFindNext"),
+    QStringLiteral("ActionMatch"),     QStringLiteral("ActionMisspell"),  QStringLiteral("ActionColumn"),
+    QStringLiteral("ActionUpperCase"), QStringLiteral("ActionLowerCase"), QStringLiteral("ActionEditTag"),
+    QStringLiteral("ActionImageMap"),  QStringLiteral("ActionColor"),     QStringLiteral("ActionHtmlCode"),
+    QStringLiteral("ActionPreviousWin"), QStringLiteral("ActionNextWin")};
+} // namespace
+
 QAction *TMDIForm::AddAction(const QString &name, const QString &caption, const QString &hint, int tag,
                              const QString &category)
 {
@@ -139,7 +152,19 @@ QAction *TMDIForm::AddAction(const QString &name, const QString &caption, const 
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(a);
     FActions << a;
+    if (tbMain && kToolBarActions.contains(name))
+        FillToolBar();
     return a;
+}
+
+void TMDIForm::FillToolBar()
+{
+    // Search, spelling and markup add their commands after the window is
+    // built; the bar keeps one order however late a command arrives.
+    tbMain->clear();
+    for (const QString &name : kToolBarActions)
+        if (QAction *a = FindAction(name))
+            tbMain->addAction(a);
 }
 
 void TMDIForm::CreateActions()
@@ -211,9 +236,7 @@ void TMDIForm::CreateActions()
     connect(ActionSelectWord, &QAction::triggered, this, [this] { TextBuffer->ExecuteCommand(ecSelectWord); });
     connect(ActionSelectPath, &QAction::triggered, this, [this] { FOwner->ShowFolder(TextPath); });
 
-    for (QAction *a : {ActionUndo, ActionRedo, ActionCut, ActionCopy, ActionPaste, ActionMatch, ActionColumn,
-                       ActionUpperCase, ActionLowerCase, ActionPreviousWin, ActionNextWin})
-        tbMain->addAction(a);
+    FillToolBar();
 
     MenuEdit = new QMenu(tl("&Edit"), this);
     MenuEdit->addActions({ActionUndo, ActionRedo});

@@ -225,6 +225,8 @@ public:
             *ActionClearBookmarks = nullptr, *ActionPreviousWin = nullptr, *ActionNextWin = nullptr,
             *ActionSelectWord = nullptr, *ActionSelectPath = nullptr;
     // Registers an action of another part (markup, search, spelling).
+    // Puts the window's tool-bar commands on tbMain in their fixed order.
+    void FillToolBar();
     QAction *AddAction(const QString &name, const QString &caption, const QString &hint, int tag,
                        const QString &category);
 

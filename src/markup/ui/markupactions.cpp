@@ -4,6 +4,7 @@
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
 #include "markup/ui/dialogplace.h"
+#include "markup/ui/htmlchardialog.h"
 #include "markup/ui/htmlnumdialog.h"
 #include "markup/ui/inputnumber.h"
 #include "markup/ui/linkfiledialog.h"
@@ -11,10 +12,12 @@
 #include "markup/ui/styledialog.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -129,6 +132,17 @@ TMarkupActions::TMarkupActions(QWidget *window, TEditorControl *editor, std::fun
             const TAttrCommand *row = &cmd;
             connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
         }
+    QAction *entities = MakeAction(addAction, "ActionHtmlCode", TL_NOOP("&Character entities .."),
+                                   TL_NOOP("Insert a character entity"), 0, "Other", "");
+    connect(entities, &QAction::triggered, this, [this] {
+        // One dialog for the whole run: it keeps the group the user chose.
+        static QPointer<THtmlCharDialog> dialog;
+        if (!dialog)
+            dialog = new THtmlCharDialog(FWindow->window());
+        QString code;
+        if (FEditor && dialog->Execute(QCursor::pos(), code))
+            InsertAtCursor(FEditor, FileType(), code, 0);
+    });
 }
 
 QAction *TMarkupActions::MakeAction(const TAddAction &addAction, const char *name, const char *caption,
