@@ -313,3 +313,36 @@ TEST_F(ShellDirDialogTest, F5ShowsFoldersMadeElsewhereAndEnterInTheBoxConfirms)
     ASSERT_TRUE(ok);
     EXPECT_EQ(dir, root + "/web/later/");
 }
+
+TEST_F(ShellDirDialogTest, FirstUseOpensAtAFolderBelowHome)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", (root + "/web").toUtf8());
+    TShellDirDialog fresh;
+    fresh.LoadFromIni(ini, "RecentFolders");
+    QString dir = root + "/web/site/";
+    QString shown;
+    QTimer::singleShot(0, &fresh, [&] {
+        shown = fresh.SelectedFolder();
+        fresh.reject();
+    });
+    fresh.Execute("Pick", false, false, true, root + "/web/site/", dir);
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(shown, root + "/web/site");
+}
+
+TEST_F(ShellDirDialogTest, SecondUseOpensAtItsOwnStartFolderEvenIfMadeSince)
+{
+    // The first use chose the parent; a folder made afterwards below it is
+    // where the second use starts.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", (root + "/web").toUtf8());
+    QString dir = root + "/web/";
+    ASSERT_TRUE(run(dir, [this] { dialog.btbOK->click(); }, false));
+    ASSERT_TRUE(QDir().mkpath(root + "/web/later"));
+    dir = root + "/web/later/";
+    QString shown;
+    run(dir, [this, &shown] { shown = dialog.SelectedFolder(); }, false, root + "/web/");
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(shown, root + "/web/later");
+}

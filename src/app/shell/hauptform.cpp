@@ -429,8 +429,10 @@ void THauptForm::ShowRestored()
         showMaximized();
     else if (f.State == 1)
         showMinimized();
-    else
+    else {
         show();
+        PlaceFrame(QPoint(f.Left, f.Top), 20);
+    }
     pcLeft->setCurrentIndex(0);
     SideSplitterMoved();
     // A project opened before the window was first shown must not leave
@@ -481,6 +483,21 @@ void THauptForm::LanguageItemClick(const QString &code)
     if (!restartSelf(&error))
         ShowError(tl("Restart failed!\r\n").replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + error);
     close();
+}
+
+void THauptForm::PlaceFrame(QPoint framePos, int triesLeft)
+{
+    // X11 window managers may put the client area where the frame was asked
+    // for before the window had a frame, and the window would creep by a
+    // title bar every start; once the frame is known, it goes where stored.
+    if (!isVisible() || windowState() != Qt::WindowNoState)
+        return;
+    if (frameGeometry().size() == size() && triesLeft > 0) {
+        QTimer::singleShot(50, this, [this, framePos, triesLeft] { PlaceFrame(framePos, triesLeft - 1); });
+        return;
+    }
+    if (pos() != framePos)
+        move(framePos);
 }
 
 void THauptForm::RecordNormalBounds()

@@ -129,6 +129,7 @@ private:
     void ReadSettings();
     bool WriteSettings();
     void RecordNormalBounds();
+    void PlaceFrame(QPoint framePos, int triesLeft);
     void ShowStatus(bool updateTabs = false);
     void ShowAbout();
     void AskAutoSave();

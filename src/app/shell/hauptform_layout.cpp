@@ -230,7 +230,10 @@ void THauptForm::SideSplitterMoved()
     // The file tool bar's panel follows the side panel, never below 210 px.
     pnlButtons->setFixedWidth(std::max(210, pcLeft->width()));
     UpdatePathLabel();
-    m_fileList->setColumnWidth(0, std::max(80, m_fileList->width() - 38 * fontMetrics().horizontalAdvance(QLatin1Char('X'))));
+    // In a narrow panel the names matter more than the type descriptions.
+    const int listWidth = m_fileList->width();
+    m_fileList->setColumnWidth(
+        0, std::max({80, listWidth / 2, listWidth - 38 * fontMetrics().horizontalAdvance(QLatin1Char('X'))}));
     if (m_docs)
         ShowStatus();
 }

@@ -141,7 +141,16 @@ void TProjectController::ApplyProject(TProjectInfo *project)
                                                      : paths::IncludeTrailingDelimiter(project->ProjPath);
     LinkCaseMode = project->CaseMode;
     QDir::setCurrent(Host->Paths.HtmPath);
+    ShowProjectTitle(project);
+}
+
+void TProjectController::ShowProjectTitle(const TProjectInfo *project)
+{
     QApplication::setApplicationDisplayName(QStringLiteral("Markloom - ") + project->ProjName);
+    // Windows already shown keep their old caption until it is set again.
+    const QString caption = Host->windowTitle();
+    Host->setWindowTitle(QString());
+    Host->setWindowTitle(caption);
 }
 
 void TProjectController::ShowStartScreen(bool on)
@@ -432,7 +441,7 @@ bool TProjectController::EditProject(const QPoint &pos, const QString &title)
         ApplyProject(p);
         Host->ShowFolder(Host->Paths.HtmPath);
     }
-    QApplication::setApplicationDisplayName(QStringLiteral("Markloom - ") + p->ProjName);
+    ShowProjectTitle(p);
     docs->ShowStatus(false);
     WriteProject(*p);
     return true;

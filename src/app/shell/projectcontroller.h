@@ -81,6 +81,7 @@ private:
     int Append(std::unique_ptr<TProjectInfo> project);
     void RebuildBox();
     void SetBoxHint();
+    void ShowProjectTitle(const TProjectInfo *project);
     void ApplyProject(TProjectInfo *project); // HtmPath, case mode, current folder
     QString AskFile(bool save, const QString &title, const QString &start);
     bool WriteProject(TProjectInfo &project);
