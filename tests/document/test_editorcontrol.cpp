@@ -352,6 +352,20 @@ TEST(EditorControl, PaintHookReportsTheLinesOnScreen)
     EXPECT_LT(last, 100);
 }
 
+TEST(EditorControl, CaretPlacedWhileHiddenDoesNotLeaveTheTextScrolledSideways)
+{
+    // Documents of a project get their carets before the window is shown.
+    TEditorControl e;
+    e.SetText(QStringLiteral("<p>\r\n<table width=\"80%\" bgcolor=\"#90B8FF\">\r\n</p>\r\n"));
+    e.SetCaretXY({37, 2});
+    e.resize(600, 300);
+    QSignalSpy spy(&e, &TEditorControl::Painted);
+    e.show();
+    ASSERT_TRUE(spy.wait(3000) || !spy.isEmpty());
+    EXPECT_EQ(e.Sci()->SendScintilla(QsciScintilla::SCI_GETXOFFSET), 0);
+    EXPECT_EQ(e.CaretXY().Char, 37);
+}
+
 TEST(EditorControl, ColumnModeSelectsRectangles)
 {
     TEditorControl e;

@@ -150,8 +150,11 @@ TEST_F(MainMenus, DocumentToolBarKeepsItsOrderAsCommandsArrive)
     TMDIForm *w = m_main->Documents()->ActiveDocument();
     ASSERT_TRUE(w);
     QStringList names;
-    for (const QAction *a : w->tbMain->actions())
+    for (const QAction *a : w->tbMain->actions()) {
         names << a->objectName();
+        // A bar of pictures: none is left as a bare caption.
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    }
     EXPECT_EQ(names, QStringList({"ActionUndo", "ActionRedo", "ActionCut", "ActionCopy", "ActionPaste", "ActionMatch",
                                   "ActionColumn", "ActionUpperCase", "ActionLowerCase", "ActionColor",
                                   "ActionHtmlCode", "ActionPreviousWin", "ActionNextWin"}));

@@ -1,6 +1,7 @@
 #include "app/shell/mainactions.h"
 
 #include "app/core/translation.h"
+#include "app/ui/icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,17 +53,6 @@ const QList<TActionDef> &MainActionDefs()
     return defs;
 }
 
-static QIcon themeIcon(const char *name)
-{
-    if (!name || !*name)
-        return {};
-    const QString n = QString::fromLatin1(name);
-    QIcon icon = QIcon::fromTheme(n);
-    if (icon.isNull())
-        icon = QIcon::fromTheme(n + QStringLiteral("-symbolic"));
-    return icon;
-}
-
 void TActionRegistry::Create(QObject *owner, const QList<TActionDef> &defs)
 {
     for (const TActionDef &d : defs) {
@@ -80,7 +70,7 @@ void TActionRegistry::Create(QObject *owner, const QList<TActionDef> &defs)
                 keys << QKeySequence(k, QKeySequence::PortableText);
             a->setShortcuts(keys);
         }
-        a->setIcon(themeIcon(d.icon));
+        a->setIcon(ThemeIcon(d.icon));
         a->setIconVisibleInMenu(false);
         m_byName.insert(a->objectName(), a);
         m_order << a;

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -56,6 +58,10 @@ public:
     int lineCount() const { return int(SendScintilla(SCI_GETLINECOUNT)); }
     qint64 length() const { return SendScintilla(SCI_GETLENGTH); }
 
+    // A caret placed while the editor was hidden was scrolled into a view
+    // of no width, which leaves the text scrolled sideways once it is shown.
+    bool ScrollPending = false;
+
 protected:
     bool event(QEvent *e) override
     {
@@ -92,6 +98,27 @@ protected:
         // Handlers accept what they take; the rest goes on to the parents.
         e->ignore();
         emit FOwner->KeyDown(e);
+    }
+
+    void showEvent(QShowEvent *e) override
+    {
+        QsciScintilla::showEvent(e);
+        ScrollToPendingCaret();
+    }
+
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QsciScintilla::resizeEvent(e);
+        ScrollToPendingCaret();
+    }
+
+    void ScrollToPendingCaret()
+    {
+        if (!ScrollPending || !isVisible() || viewport()->width() < 50)
+            return;
+        ScrollPending = false;
+        SendScintilla(SCI_SETXOFFSET, 0UL);
+        SendScintilla(SCI_SCROLLCARET);
     }
 
     void paintEvent(QPaintEvent *e) override
@@ -398,6 +425,8 @@ void TEditorControl::SetCaretXY(const TBufferCoord &pos)
     FSci->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(pos)));
     // Up and down keep this column from now on.
     FSci->SendScintilla(SB::SCI_CHOOSECARETX);
+    if (!FSci->isVisible())
+        FSci->ScrollPending = true;
 }
 
 TBufferCoord TEditorControl::BlockBegin() const

@@ -1,6 +1,7 @@
 #include "document/ui/mdiform.h"
 
 #include "app/core/translation.h"
+#include "app/ui/icons.h"
 #include "app/ui/messagebox.h"
 #include "app/ui/shelldirdialog.h"
 
@@ -98,6 +99,9 @@ void TMDIForm::CreateLayout()
     lokLay->setContentsMargins(0, 0, 0, 0);
     lokLay->setSpacing(0);
     tbMain = new QToolBar(LokPanel);
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setIconSize(QSize(16, 16));
+    tbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
     lokLay->addWidget(tbMain);
     pcTools = new QTabWidget(LokPanel);
     const char *pages[] = {TL_NOOP("Global"), TL_NOOP("Fonts"),  TL_NOOP("Lists"),
@@ -130,14 +134,42 @@ void TMDIForm::CreateLayout()
 namespace {
 // The document tool bar, in its order; names of commands other parts add
 // are listed too and take their place once they exist.
-const QStringList kToolBarActions{
-    QStringLiteral("ActionUndo"),      QStringLiteral("ActionRedo"),      QStringLiteral("ActionCut"),
-    QStringLiteral("ActionCopy"),      QStringLiteral("ActionPaste"),     QStringLiteral("ActionFind"),
-    QStringLiteral("ActionReplace"),   QStringLiteral("ActionFindPrev"),  QStringLiteral("ActionFindNext"),
-    QStringLiteral("ActionMatch"),     QStringLiteral("ActionMisspell"),  QStringLiteral("ActionColumn"),
-    QStringLiteral("ActionUpperCase"), QStringLiteral("ActionLowerCase"), QStringLiteral("ActionEditTag"),
-    QStringLiteral("ActionImageMap"),  QStringLiteral("ActionColor"),     QStringLiteral("ActionHtmlCode"),
-    QStringLiteral("ActionPreviousWin"), QStringLiteral("ActionNextWin")};
+// Each with its picture: a theme icon, or else a few characters.
+struct TToolBarItem {
+    const char *Action;
+    const char *Theme;
+    const char *Text;
+};
+constexpr TToolBarItem kToolBarItems[] = {
+    {"ActionUndo", "edit-undo", ""},
+    {"ActionRedo", "edit-redo", ""},
+    {"ActionCut", "edit-cut", ""},
+    {"ActionCopy", "edit-copy", ""},
+    {"ActionPaste", "edit-paste", ""},
+    {"ActionFind", "edit-find", ""},
+    {"ActionReplace", "edit-find-replace", ""},
+    {"ActionFindPrev", "go-up", ""},
+    {"ActionFindNext", "go-down", ""},
+    {"ActionMatch", "", "{ }"},
+    {"ActionMisspell", "tools-check-spelling", ""},
+    {"ActionColumn", "view-dual", ""},
+    {"ActionUpperCase", "", "AB"},
+    {"ActionLowerCase", "", "ab"},
+    {"ActionEditTag", "", "<>"},
+    {"ActionImageMap", "insert-image", ""},
+    {"ActionColor", "color-select", ""},
+    {"ActionHtmlCode", "", "&;"},
+    {"ActionPreviousWin", "go-previous", ""},
+    {"ActionNextWin", "go-next", ""},
+};
+
+const TToolBarItem *ToolBarItem(const QString &name)
+{
+    for (const TToolBarItem &item : kToolBarItems)
+        if (name == QLatin1String(item.Action))
+            return &item;
+    return nullptr;
+}
 } // namespace
 
 QAction *TMDIForm::AddAction(const QString &name, const QString &caption, const QString &hint, int tag,
@@ -152,7 +184,7 @@ QAction *TMDIForm::AddAction(const QString &name, const QString &caption, const 
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(a);
     FActions << a;
-    if (tbMain && kToolBarActions.contains(name))
+    if (tbMain && ToolBarItem(name))
         FillToolBar();
     return a;
 }
@@ -162,9 +194,16 @@ void TMDIForm::FillToolBar()
     // Search, spelling and markup add their commands after the window is
     // built; the bar keeps one order however late a command arrives.
     tbMain->clear();
-    for (const QString &name : kToolBarActions)
-        if (QAction *a = FindAction(name))
-            tbMain->addAction(a);
+    for (const TToolBarItem &item : kToolBarItems) {
+        QAction *a = FindAction(QLatin1String(item.Action));
+        if (!a)
+            continue;
+        if (a->icon().isNull()) {
+            QIcon icon = ThemeIcon(item.Theme);
+            a->setIcon(icon.isNull() ? TextIcon(QString::fromLatin1(*item.Text ? item.Text : "?")) : icon);
+        }
+        tbMain->addAction(a);
+    }
 }
 
 void TMDIForm::CreateActions()
