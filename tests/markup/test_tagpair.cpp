@@ -7,6 +7,7 @@
 #include "markup/core/markupcommands.h"
 #include "markup/core/tagpair.h"
 #include "markup/ui/markupactions.h"
+#include "markedtext.h"
 
 #include <gtest/gtest.h>
 
@@ -16,55 +17,9 @@
 
 namespace {
 
-const QChar kAnchor(0x00AB);
-const QChar kCaret('|');
-
-TTextState Parse(const QString &marked)
-{
-    TTextState s;
-    TBufferCoord pos;
-    bool anchorSeen = false;
-    for (QChar c : marked) {
-        if (c == kAnchor) {
-            s.Anchor = pos;
-            anchorSeen = true;
-            continue;
-        }
-        if (c == kCaret) {
-            s.Caret = pos;
-            continue;
-        }
-        s.Text += c;
-        if (c == QLatin1Char('\n'))
-            pos = TBufferCoord{1, pos.Line + 1};
-        else if (c != QLatin1Char('\r'))
-            ++pos.Char;
-    }
-    if (!anchorSeen)
-        s.Anchor = s.Caret;
-    return s;
-}
-
-QString Render(const TTextState &s)
-{
-    QString text = s.Text;
-    const qsizetype caret = IndexOfPos(text, s.Caret);
-    const qsizetype anchor = IndexOfPos(text, s.Anchor);
-    if (anchor == caret)
-        return text.insert(caret, kCaret);
-    if (anchor > caret)
-        return text.insert(anchor, kAnchor).insert(caret, kCaret);
-    return text.insert(caret, kCaret).insert(anchor, kAnchor);
-}
-
-TTextState StateOf(const TEditorControl &e)
-{
-    TTextState s;
-    s.Text = e.Text();
-    s.Caret = e.CaretXY();
-    s.Anchor = !e.SelAvail() ? s.Caret : (s.Caret == e.BlockEnd() ? e.BlockBegin() : e.BlockEnd());
-    return s;
-}
+using markedtext::Parse;
+using markedtext::Render;
+using markedtext::StateOf;
 
 struct TCase {
     const char *Label;

@@ -4,6 +4,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "mainwindowtest.h"
 #include "document/ui/editorcontrol.h"
 
 #include <QDir>
@@ -18,31 +19,17 @@
 
 namespace {
 
-class DocumentsTest : public ::testing::Test {
+class DocumentsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_tmp.isValid());
-        // Start-up moves the current folder; keep it inside this test's folder.
-        QDir::setCurrent(m_tmp.path());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
-        m_sites = m_tmp.filePath("sites");
-        QDir().mkpath(m_sites);
-        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_sites; });
-        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
-        ASSERT_TRUE(m_main->Init());
-        m_docs = m_main->Documents();
+        MainWindowTest::SetUp();
+        Start();
     }
     void TearDown() override
     {
         TDocumentManager::SetSaveNameAsk({});
-        THauptForm::SetFolderAsk({});
-        {
-            testutil::MessageRecorder rec({}, QMessageBox::No);
-            m_main.reset();
-        }
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        MainWindowTest::TearDown();
     }
     QString file(const QString &name, const QByteArray &content)
     {
@@ -57,12 +44,6 @@ protected:
             out << m_main->TabStrip()->tabText(i);
         return out;
     }
-
-    QTemporaryDir m_tmp;
-    QByteArray m_oldConfig;
-    QString m_sites;
-    std::unique_ptr<THauptForm> m_main;
-    TDocumentManager *m_docs = nullptr;
 };
 
 } // namespace

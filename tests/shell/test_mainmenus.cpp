@@ -4,6 +4,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "mainwindowtest.h"
 #include "document/ui/mdiform.h"
 
 #include <QAction>
@@ -32,27 +33,12 @@ QStringList entries(const QMenu *m)
     return out;
 }
 
-class MainMenus : public ::testing::Test {
+class MainMenus : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_tmp.isValid());
-        QDir::setCurrent(m_tmp.path());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
-        QDir().mkpath(m_tmp.filePath("sites"));
-        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_tmp.filePath("sites"); });
-        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
-        ASSERT_TRUE(m_main->Init());
-    }
-    void TearDown() override
-    {
-        THauptForm::SetFolderAsk({});
-        {
-            testutil::MessageRecorder rec({}, QMessageBox::No);
-            m_main.reset();
-        }
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        MainWindowTest::SetUp();
+        Start();
     }
     QMenu *menu(const QString &title) const
     {
@@ -61,9 +47,6 @@ protected:
                 return m;
         return nullptr;
     }
-    QTemporaryDir m_tmp;
-    QByteArray m_oldConfig;
-    std::unique_ptr<THauptForm> m_main;
 };
 
 TEST_F(MainMenus, BarFileAndWindowMenus)

@@ -4,6 +4,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "mainwindowtest.h"
 #include "document/ui/editorcontrol.h"
 
 #include <QAction>
@@ -19,15 +20,11 @@ struct FolderQuestion {
     QString title, start;
 };
 
-class NewDocumentTest : public ::testing::Test {
+class NewDocumentTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_tmp.isValid());
-        QDir::setCurrent(m_tmp.path());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
-        m_sites = m_tmp.filePath("sites");
+        MainWindowTest::SetUp();
         QDir().mkpath(m_sites + "/news");
         m_answer = m_sites;
         THauptForm::SetFolderAsk([this](const QString &title, const QString &start) {
@@ -37,21 +34,10 @@ protected:
     }
     void start()
     {
-        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
-        ASSERT_TRUE(m_main->Init());
-        m_docs = m_main->Documents();
+        Start();
         m_project = m_main->Paths.HtmPath;
         ASSERT_FALSE(m_project.isEmpty());
         m_questions.clear();
-    }
-    void TearDown() override
-    {
-        THauptForm::SetFolderAsk({});
-        {
-            testutil::MessageRecorder rec({}, QMessageBox::No);
-            m_main.reset();
-        }
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
     QStringList lines(const TMDIForm *w) const
     {
@@ -61,12 +47,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_tmp;
-    QByteArray m_oldConfig;
-    QString m_sites, m_project, m_answer;
+    QString m_project, m_answer;
     std::vector<FolderQuestion> m_questions;
-    std::unique_ptr<THauptForm> m_main;
-    TDocumentManager *m_docs = nullptr;
 };
 
 } // namespace

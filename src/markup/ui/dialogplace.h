@@ -3,6 +3,8 @@
 // then moved into the work area of that point's screen.
 #include <QPoint>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 void PlaceDialogAt(QWidget *dialog, const QPoint &pos);
@@ -11,3 +13,5 @@ void PlaceDialogAt(QWidget *dialog, const QPoint &pos);
 void FitWidthToTitle(QWidget *dialog);
 // The mouse position moved down by dy pixels, where most dialogs open.
 QPoint MousePosBelow(int dy = 20);
+// "OK" (the default button) and "Cancel", accepting and rejecting dialog.
+QDialogButtonBox *OkCancelButtons(QDialog *dialog);

@@ -31,11 +31,7 @@ TTextEingabe::TTextEingabe(QWidget *parent) : QDialog(parent)
     grid->addWidget(edA, 1, 0);
     grid->addWidget(lblB, 0, 1);
     grid->addWidget(edB, 1, 1);
-    auto *box = new QDialogButtonBox(this);
-    box->addButton(tl("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    box->addButton(tl("Cancel"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *box = OkCancelButtons(this);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addWidget(cbSwitch);

@@ -1,0 +1,48 @@
+#pragma once
+// A main window started as on a first run, in a folder of its own: the
+// settings go below "config", the root folder question is answered with
+// "sites", and closing answers "No" to every question.
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "common/testutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        // Start-up moves the current folder; keep it inside this test's folder.
+        QDir::setCurrent(m_tmp.path());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
+        m_sites = m_tmp.filePath("sites");
+        QDir().mkpath(m_sites);
+        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_sites; });
+    }
+    void Start()
+    {
+        m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
+        ASSERT_TRUE(m_main->Init());
+        m_docs = m_main->Documents();
+    }
+    void TearDown() override
+    {
+        THauptForm::SetFolderAsk({});
+        {
+            testutil::MessageRecorder rec({}, QMessageBox::No);
+            m_main.reset();
+        }
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+
+    QTemporaryDir m_tmp;
+    QByteArray m_oldConfig;
+    QString m_sites;
+    std::unique_ptr<THauptForm> m_main;
+    TDocumentManager *m_docs = nullptr;
+};
