@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -136,6 +137,25 @@ TEST_F(EditHistListTest, RealWindowButtons)
     ASSERT_TRUE(dlg.Execute(QString(), QStringLiteral("List"), items, order, index));
     EXPECT_EQ(items, (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(index, 1);
+}
+
+TEST_F(EditHistListTest, KeysOfTheList)
+{
+    // Ctrl+Up and Ctrl+Down move like the buttons; Delete removes.
+    QTimer::singleShot(0, &dlg, [this] {
+        dlg.activateWindow();
+        dlg.lbEntries->setFocus();
+        dlg.SelectRows({2});
+        QTest::keyClick(dlg.lbEntries, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(dlg.lbEntries, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(dlg.lbEntries, Qt::Key_Up, Qt::ControlModifier); // already at the top
+        QTest::keyClick(dlg.lbEntries, Qt::Key_Down, Qt::ControlModifier);
+        dlg.SelectRows({4});
+        QTest::keyClick(dlg.lbEntries, Qt::Key_Delete);
+        dlg.accept();
+    });
+    ASSERT_TRUE(dlg.Execute(QString(), QStringLiteral("List"), items, order, index));
+    EXPECT_EQ(items, (QStringList{"a", "c", "b", "d"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,6 +50,8 @@ TEditHistListDialog::TEditHistListDialog(QWidget *parent) : QDialog(parent)
     connect(btnEdit, &QPushButton::clicked, this, &TEditHistListDialog::EditSelected);
     connect(btnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { MoveSelected(1); });
+    // The list's keys do what the buttons do, while those are offered.
+    lbEntries->installEventFilter(this);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -231,4 +234,24 @@ bool TEditHistListDialog::Execute(const QString &ATitle, const QString &ADescrip
     }
     lbEntries->clear();
     return ok;
+}
+
+bool TEditHistListDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lbEntries && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QPushButton *target = nullptr;
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
+            target = btnRemove;
+        else if (key->key() == Qt::Key_Up && key->modifiers() == Qt::ControlModifier)
+            target = btnUp;
+        else if (key->key() == Qt::Key_Down && key->modifiers() == Qt::ControlModifier)
+            target = btnDown;
+        if (target) {
+            if (target->isVisible() && target->isEnabled())
+                target->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -60,6 +60,9 @@ public:
     QPushButton *btnUp = nullptr;
     QPushButton *btnDown = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void UpdateButtons();
     TEditHistListOptions FOptions;
