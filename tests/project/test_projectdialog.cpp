@@ -317,6 +317,27 @@ TEST_F(ProjectDialogTest, PlacedAtThePointInsideTheScreenOrCentred)
     }
 }
 
+TEST_F(ProjectDialogTest, PageShownLaterKeepsTheWindowOnTheScreen)
+{
+    // Opened low on the screen without a server page, then FTP is chosen:
+    // the taller window moves up instead of hiding its buttons below.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TProjectInfo p = ftpProject();
+    p.TransferMode = tmOff;
+    QRect shown, grown;
+    QTimer::singleShot(0, &dlg, [&] {
+        shown = dlg.frameGeometry();
+        dlg.rgTransfer->findChildren<QRadioButton *>().at(tmFtp)->click();
+        grown = dlg.frameGeometry();
+        dlg.reject();
+    });
+    dlg.Execute(QPoint(area.left() + 5, area.bottom() - 420), QStringLiteral("t"), QString(), kLangs, true, p);
+    EXPECT_GT(grown.height(), shown.height());
+    if (grown.height() <= area.height()) {
+        EXPECT_TRUE(area.contains(grown)) << grown.y() << "+" << grown.height() << " in " << area.height();
+    }
+}
+
 TEST(ProjectDialogHistory, BoxesKeepTheirListsInTheirSections)
 {
     QTemporaryDir tmp;

@@ -272,6 +272,14 @@ void TProjectDialog::ShowTransferPage(int mode)
     pcServer->setVisible(mode != tmOff);
     panTypes->setVisible(mode != tmOff);
     FFilling = fillingBefore;
+    if (isVisible()) {
+        // The window takes the height of the page it now shows and stays
+        // on its screen, so the buttons below a grown page remain reachable.
+        layout()->activate();
+        adjustSize();
+        if (QScreen *screen = this->screen())
+            move(KeepInsideArea(frameGeometry(), screen->availableGeometry()).topLeft());
+    }
 }
 
 TProjectFormValues TProjectDialog::Values() const
