@@ -370,6 +370,25 @@ TEST_F(ProjectsTest, TwoProjectsShowTheSelectionDialog)
     EXPECT_FALSE(start());
 }
 
+TEST_F(ProjectsTest, TheOnlyListedProjectOpensWhenTheOfferedNewOneIsDeclined)
+{
+    // With one project kept from an earlier run, a new one is offered;
+    // declining it opens the kept project instead of ending the program.
+    const QString only = makeProject(projFiles() + "/only.prj", "only", m_sites + "/only");
+    file(m_sites + "/only/index.html");
+    listProjects({only}, 0);
+    QStringList offered;
+    TProjectDialog::SetHook([&](TProjectDialog &d) {
+        offered << d.windowTitle();
+        return false;
+    });
+    ASSERT_TRUE(start());
+    EXPECT_EQ(offered, QStringList{"New project"});
+    EXPECT_EQ(projects()->ActProject, projects()->Project(0));
+    EXPECT_EQ(m_main->Paths.HtmPath, m_sites + "/only/");
+    EXPECT_EQ(boxTexts(), QStringList{"only"});
+}
+
 TEST_F(ProjectsTest, CommandLineFilesOpenInTheProjectWhoseFolderHoldsTheFirstExistingOne)
 {
     const QString site = makeProject(projFiles() + "/site.prj", "site", m_sites + "/web/site");

@@ -221,6 +221,9 @@ int TProjectController::CreateDefaultProject()
 
 bool TProjectController::StartUp(const QStringList &commandLineFiles)
 {
+    // A single project the user kept from an earlier run must stay
+    // reachable: declining the offered new project then opens it.
+    const bool listedBefore = Count() > 0;
     if (Count() > 0) {
         if (Host->ProjectIndex < 0 || Host->ProjectIndex >= Count())
             Host->ProjectIndex = 0;
@@ -260,6 +263,10 @@ bool TProjectController::StartUp(const QStringList &commandLineFiles)
         case TSelectProjectDialog::mrNew:
             if (CreateNewProject(kCentred))
                 return true;
+            if (automatic && listedBefore) {
+                OpenProject(Host->ProjectIndex);
+                return true;
+            }
             if (automatic)
                 return false;
             break;
