@@ -1,6 +1,7 @@
 // Projects in the main window as a user meets them: the first start, the
 // choice between projects, files from the command line, the project
 // commands and the documents a project brings back.
+#include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
@@ -221,6 +222,22 @@ TEST_F(ProjectsTest, FirstStartCreatesTheDefaultProjectAndOffersANewOne)
     EXPECT_EQ(ini->ReadInteger("Projects", "Count", 0), 2);
     EXPECT_EQ(ini->ReadInteger("Projects", "Active", -1), 1);
     EXPECT_EQ(ini->ReadString("Projects", "Name01", ""), prj);
+}
+
+TEST_F(ProjectsTest, DefaultProjectNameIsTranslatedItsFolderIsNot)
+{
+    TProjectDialog::SetHook([&](TProjectDialog &d) {
+        d.edName->setText("Site");
+        d.edPath->setText(m_sites + "/site");
+        return true;
+    });
+    SetupTranslation({"-lang:de"});
+    const bool started = start({"tessel", "-lang:de"});
+    SetupTranslation({"-lang:en"});
+    ASSERT_TRUE(started);
+    ASSERT_GE(projects()->Count(), 1);
+    EXPECT_EQ(projects()->Project(0)->ProjName, "Standard");
+    EXPECT_EQ(projects()->Project(0)->ProjPath, m_sites + "/default/");
 }
 
 TEST_F(ProjectsTest, ClosedProjectReopensItsDocumentsInReverseTabOrderWithTheirCarets)

@@ -207,7 +207,8 @@ int TProjectController::CreateDefaultProject()
     auto p = std::make_unique<TProjectInfo>(P.ProjFilePath + QStringLiteral("/Default.prj"));
     ReadProjectFile(0, *p, quint16(Host->DictLangId));
     p->ProjName = tl("default");
-    p->ProjPath = paths::IncludeTrailingDelimiter(P.StdPath + tl("default"));
+    // Only the name is translated; the folder keeps one name in every language.
+    p->ProjPath = paths::IncludeTrailingDelimiter(P.StdPath + QStringLiteral("default"));
     QDir().mkpath(p->ProjPath);
     P.HtmPath = p->ProjPath;
     LinkCaseMode = p->CaseMode;
