@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -404,6 +405,24 @@ TEST_F(ProjectsTest, TheOnlyListedProjectOpensWhenTheOfferedNewOneIsDeclined)
     EXPECT_EQ(projects()->ActProject, projects()->Project(0));
     EXPECT_EQ(m_main->Paths.HtmPath, m_sites + "/only/");
     EXPECT_EQ(boxTexts(), QStringList{"only"});
+}
+
+TEST_F(ProjectsTest, SwitchingProjectsInTheBoxShowsTheNewProjectsDocuments)
+{
+    const QString one = makeProject(projFiles() + "/one.prj", "one", m_sites + "/one");
+    const QString two = makeProject(projFiles() + "/two.prj", "two", m_sites + "/two");
+    listProjects({one, two}, 0);
+    ASSERT_TRUE(start());
+    m_main->ShowRestored();
+    ASSERT_TRUE(m_main->DocumentArea()->isVisible());
+    {
+        testutil::MessageRecorder rec({}, QMessageBox::No);
+        projects()->SwitchProject(1);
+    }
+    EXPECT_EQ(projects()->ActProject, projects()->Project(1));
+    EXPECT_TRUE(m_main->isVisible());
+    EXPECT_TRUE(m_main->DocumentArea()->isVisible());
+    EXPECT_EQ(tabTexts(), QStringList{"*New1"});
 }
 
 TEST_F(ProjectsTest, CommandLineFilesOpenInTheProjectWhoseFolderHoldsTheFirstExistingOne)

@@ -320,7 +320,9 @@ void TProjectController::OpenProject(int index)
     if (TStartScreen *s = Host->StartScreen())
         s->SetProject(p->ProjName);
     QStackedWidget *area = Host->DocumentArea();
-    const bool areaShown = area->isVisible();
+    // Whether the area was hidden on purpose, not whether the window hiding
+    // for the switch hides it too.
+    const bool areaShown = !area->isHidden();
     area->hide();
 
     ApplyProject(p);
