@@ -136,6 +136,25 @@ private:
     TEditorControl *FOwner;
 };
 
+// The gutter mark of bookmark n: its digit, white on a blue box.
+QImage BookmarkImage(int n)
+{
+    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x40, 0xA0));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(image.rect(), Qt::AlignCenter, QString::number(n));
+    return image;
+}
+
 // The search engine's view of the editor.
 class TEditorSearchTarget : public TSearchTarget {
 public:
@@ -186,10 +205,9 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     int mask = 0;
     for (int n = 0; n < 10; ++n) {
         const int marker = kFirstBookmarkMarker + n;
-        FSci->SendScintilla(SB::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
-                            static_cast<long>(SB::SC_MARK_CHARACTER + '0' + n));
-        FSci->SendScintilla(SB::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), QColor(0x20, 0x40, 0xA0));
-        FSci->SendScintilla(SB::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), QColor(Qt::white));
+        // A character marker is drawn in a cell as narrow as the digit and
+        // clipped by the margin; a picture shows the whole number.
+        FSci->markerDefine(BookmarkImage(n), marker);
         mask |= 1 << marker;
         FMarkHandle[n] = -1;
     }
