@@ -1,15 +1,25 @@
 #pragma once
 // A main window started as on a first run, in a folder of its own: the
-// settings go below "config", the root folder question is answered with
-// "sites", and closing answers "No" to every question.
+// settings go below "config", the home folder is "home", the root folder
+// question is answered with "sites", and closing answers "No" to every
+// question.
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The settings file the program uses with the settings folder configDir.
+inline QString SettingsFileIn(const QString &configDir)
+{
+    return configDir + "/Kestrel-Works/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+           + ".ini";
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -18,8 +28,12 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         // Start-up moves the current folder; keep it inside this test's folder.
         QDir::setCurrent(m_tmp.path());
+        m_config = m_tmp.filePath("config");
+        QDir().mkpath(m_config);
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
+        m_oldHome = qgetenv("HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
+        qputenv("HOME", m_tmp.filePath("home").toUtf8());
         m_sites = m_tmp.filePath("sites");
         QDir().mkpath(m_sites);
         THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_sites; });
@@ -38,11 +52,13 @@ protected:
             m_main.reset();
         }
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        qputenv("HOME", m_oldHome);
     }
+    QString iniName() const { return SettingsFileIn(m_config); }
 
     QTemporaryDir m_tmp;
-    QByteArray m_oldConfig;
-    QString m_sites;
+    QByteArray m_oldConfig, m_oldHome;
+    QString m_config, m_sites;
     std::unique_ptr<THauptForm> m_main;
     TDocumentManager *m_docs = nullptr;
 };

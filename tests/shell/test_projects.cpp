@@ -8,6 +8,7 @@
 #include "app/shell/projectcontroller.h"
 #include "app/ui/edithistlistdialog.h"
 #include "common/testutil.h"
+#include "mainwindowtest.h"
 #include "document/ui/editorcontrol.h"
 #include "project/ui/projectdialog.h"
 #include "project/ui/selectprojectdialog.h"
@@ -51,21 +52,11 @@ QString utf16(const QString &s)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2).toHex());
 }
 
-class ProjectsTest : public ::testing::Test {
+class ProjectsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_tmp.isValid());
-        QDir::setCurrent(m_tmp.path());
-        m_config = m_tmp.filePath("config");
-        m_sites = m_tmp.filePath("sites");
-        QDir().mkpath(m_config);
-        QDir().mkpath(m_sites);
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        m_oldHome = qgetenv("HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
-        qputenv("HOME", m_tmp.filePath("home").toUtf8());
-        THauptForm::SetFolderAsk([this](const QString &, const QString &) { return m_sites; });
+        MainWindowTest::SetUp();
         TProjectController::SetFileAsk([this](bool save, const QString &title, const QString &start, const QString &) {
             m_fileQuestions << QString(save ? "save|" : "open|") + title + "|" + start;
             if (m_fileAnswers.isEmpty())
@@ -75,21 +66,10 @@ protected:
     }
     void TearDown() override
     {
-        {
-            testutil::MessageRecorder rec({}, QMessageBox::No);
-            m_main.reset();
-        }
-        THauptForm::SetFolderAsk({});
+        MainWindowTest::TearDown();
         InstallDefaultAnswers();
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        qputenv("HOME", m_oldHome);
     }
 
-    QString iniName() const
-    {
-        return m_config + "/Kestrel-Works/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-               + ".ini";
-    }
     QString projFiles() const { return m_sites + "/Tessel-Projects"; }
 
     // A project file written as the program writes it, listed in the
@@ -158,11 +138,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_tmp;
-    QString m_config, m_sites;
-    QByteArray m_oldConfig, m_oldHome;
     QStringList m_fileQuestions, m_fileAnswers;
-    std::unique_ptr<THauptForm> m_main;
 };
 
 } // namespace

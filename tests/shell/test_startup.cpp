@@ -7,6 +7,7 @@
 #include "app/core/unicodeinifile.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "mainwindowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,10 +48,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
         qputenv("HOME", m_oldHome);
     }
-    QString iniName() const
-    {
-        return m_config + "/Kestrel-Works/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
-    }
+    QString iniName() const { return SettingsFileIn(m_config); }
 
     QTemporaryDir m_tmp;
     QString m_config, m_docs;

@@ -225,8 +225,6 @@ public:
             *ActionClearBookmarks = nullptr, *ActionPreviousWin = nullptr, *ActionNextWin = nullptr,
             *ActionSelectWord = nullptr, *ActionSelectPath = nullptr;
     // Registers an action of another part (markup, search, spelling).
-    // Puts the window's tool-bar commands on tbMain in their fixed order.
-    void FillToolBar();
     QAction *AddAction(const QString &name, const QString &caption, const QString &hint, int tag,
                        const QString &category);
 
@@ -245,6 +243,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Puts the window's tool-bar commands on tbMain in their fixed order.
+    void FillToolBar();
     void CreateActions();
     void CreateLayout();
     void EncodingDecision(TSynEncoding detected, bool reload);
