@@ -75,6 +75,25 @@ QByteArray askPassword(const QString &prompt)
     return pw;
 }
 
+// Server texts (replies, names, certificate fields) reach the terminal with
+// their control characters shown as escapes: a reply or a listed name must
+// not move the cursor, recolour the screen or answer back for the server.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() == QChar::Other_Control || bidi)
+            out += (u <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u"))
+                 + QString::number(u, 16).toUpper().rightJustified(u <= 0xFF ? 2 : 4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString formatTime(const QDateTime &t)
 {
     return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-                  ");
@@ -82,7 +101,7 @@ QString formatTime(const QDateTime &t)
 
 int fail(TExtFtp &ftp, QTextStream &err, const QString &what)
 {
-    err << "markloom-cli ftp: " << what << ": " << ftp.IndyError() << '\n';
+    err << "markloom-cli ftp: " << printable(what) << ": " << printable(ftp.IndyError()) << '\n';
     ftp.Disconnect();
     return 1;
 }
@@ -199,7 +218,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     if (verbose) {
         ftp.OnLog = [&err](TFtpLogKind k, const QString &t) {
             const char *tag = k == TFtpLogKind::Sent ? "> " : k == TFtpLogKind::Received ? "< " : "* ";
-            err << tag << t << '\n';
+            err << tag << printable(t) << '\n';
             err.flush();
         };
     }
@@ -211,7 +230,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     if (ftp.tlsActive()) {
         info << "TLS: " << ftp.tlsVersion() << (ftp.dataProtected() ? ", data connections protected" : ", data connections clear") << '\n';
         info << "Certificate fingerprint (SHA-256): " << ftp.Fingerprint() << '\n';
-        info << "Certificate issuer: " << ftp.CertInfo().Issuer << ", valid until "
+        info << "Certificate issuer: " << printable(ftp.CertInfo().Issuer) << ", valid until "
              << ftp.CertInfo().ValidUntil.toUTC().toString(Qt::ISODate) << '\n';
     } else {
         info << "TLS: none\n";
@@ -220,8 +239,8 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
 
     int rc = 0;
     if (action == QLatin1String("test")) {
-        out << "Directory: " << ftp.RemoteDir() << '\n';
-        out << "Features: " << ftp.CapabilitiesString() << '\n';
+        out << "Directory: " << printable(ftp.RemoteDir()) << '\n';
+        out << "Features: " << printable(ftp.CapabilitiesString()) << '\n';
     } else if (action == QLatin1String("ls")) {
         if (!rest.isEmpty() && !ftp.ChangeToDir(rest[0]))
             return fail(ftp, err, QStringLiteral("cannot enter %1").arg(rest[0]));
@@ -230,11 +249,11 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             return fail(ftp, err, QStringLiteral("listing failed"));
         for (int i = 0; i < dirs.Count(); ++i)
             out << "d " << QStringLiteral("-").rightJustified(12) << "  " << formatTime(dirs.Info(i).FModifiedDateGMT)
-                << "  " << dirs.Name(i) << "/\n";
+                << "  " << printable(dirs.Name(i)) << "/\n";
         const TFileList &files = ftp.FileList();
         for (int i = 0; i < files.Count(); ++i)
             out << "f " << QString::number(files.Info(i).FSize).rightJustified(12) << "  "
-                << formatTime(ftp.GetTimeStamp(files.Name(i), true)) << "  " << files.Name(i) << '\n';
+                << formatTime(ftp.GetTimeStamp(files.Name(i), true)) << "  " << printable(files.Name(i)) << '\n';
     } else if (action == QLatin1String("mkdir")) {
         if (!ftp.ForceDir(rest[0]))
             return fail(ftp, err, QStringLiteral("cannot create %1").arg(rest[0]));
@@ -253,7 +272,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         if (code != 0)
             return fail(ftp, err, QStringLiteral("upload failed (%1)").arg(code));
         if (!ftp.SetTimeStampFromFile(rest[0], remote, true))
-            err << "markloom-cli ftp: warning: time not set: " << ftp.IndyError() << '\n';
+            err << "markloom-cli ftp: warning: time not set: " << printable(ftp.IndyError()) << '\n';
     } else if (action == QLatin1String("get")) {
         const QString local = rest.value(1, rest[0].section(QLatin1Char('/'), -1));
         QFile f(local);
@@ -287,7 +306,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             return fail(ftp, err, QStringLiteral("cannot set the time of %1").arg(rest[0]));
     } else if (action == QLatin1String("mirror")) {
         if (!QFileInfo(rest[0]).isDir()) {
-            err << "markloom-cli ftp: " << rest[0] << " is not a folder\n";
+            err << "markloom-cli ftp: " << printable(rest[0]) << " is not a folder\n";
             ftp.Disconnect();
             return 2;
         }
@@ -319,10 +338,10 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         try {
             const TFtpReply r = ftp.quote(rest.join(QLatin1Char(' ')));
             for (const QString &l : r.lines)
-                out << l << '\n';
+                out << printable(l) << '\n';
             rc = r.code >= 400 ? 1 : 0;
         } catch (const EFtpError &e) {
-            err << "markloom-cli ftp: " << e.message() << '\n';
+            err << "markloom-cli ftp: " << printable(e.message()) << '\n';
             rc = 1;
         }
     }

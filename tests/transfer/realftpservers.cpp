@@ -74,8 +74,11 @@ bool writeText(const QString &path, const QString &text, QFile::Permissions perm
 
 QString hashPassword(const QByteArray &pw, QString *why)
 {
+    // Through standard input: the bytes exactly, whatever the locale.
     QProcess p;
-    p.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QString::fromLatin1(pw)});
+    p.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin")});
+    p.write(pw + '\n');
+    p.closeWriteChannel();
     if (!p.waitForFinished(10000) || p.exitCode() != 0) {
         *why = QStringLiteral("openssl passwd failed");
         return QString();
@@ -257,6 +260,12 @@ bool RealFtpServer::startVsftpd(QString *why)
                                  : QStringLiteral("listen=YES\nlisten_address=127.0.0.1\n"));
     if (ipv6)
         conf.remove(QStringLiteral("pasv_address=127.0.0.1\n"));
+    if (!localTimeZone.isEmpty()) {
+        conf += QStringLiteral("use_localtime=YES\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), localTimeZone);
+        m_process.setProcessEnvironment(env);
+    }
     if (m_tls != FtpServerTls::Plain) {
         QString certWhy;
         const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
@@ -300,6 +309,8 @@ bool RealFtpServer::startProftpd(QString *why)
         "SystemLog %3/system.log\nAuthOrder mod_auth_file.c\nAuthUserFile %4\nAuthGroupFile %5\nRequireValidShell off\n"
         "DefaultRoot ~\nUseReverseDNS off\nUmask 022\nAllowOverwrite on\nMaxInstances 30\n")
                        .arg(m_port).arg(FtpServersDir(), d, passwd, group);
+    if (!defaultChdir.isEmpty())
+        conf += QStringLiteral("DefaultChdir %1\n").arg(defaultChdir);
     if (m_tls != FtpServerTls::Plain) {
         QString certWhy;
         const FtpTestCerts *c = FtpTestCerts::get(&certWhy);
@@ -350,7 +361,7 @@ bool RealFtpServer::startPureFtpd(QString *why)
 bool RealFtpServer::startPyftpdlib(QString *why)
 {
     QStringList args = {testutil::fixturePath(QStringLiteral("ftp/pyftpd_server.py")), QString::number(m_port), m_root,
-                        m_user, QString::fromLatin1(m_password)};
+                        m_user, QString::fromUtf8(m_password)};
     if (m_tls != FtpServerTls::Plain) {
         QString certWhy;
         const FtpTestCerts *c = FtpTestCerts::get(&certWhy);

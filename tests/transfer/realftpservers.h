@@ -38,6 +38,13 @@ public:
     bool requireClientCert = false;
     // vsftpd only: listen on ::1 instead of 127.0.0.1.
     bool ipv6 = false;
+    // proftpd only: the folder (below the root) a login starts in.
+    QString defaultChdir;
+    // vsftpd only: answer times in this zone's clock (a TZ value like "XYZ-2").
+    QString localTimeZone;
+    // The password the server expects, as bytes on the wire (proftpd,
+    // pure-ftpd and pyftpdlib; pyftpdlib reads UTF-8).
+    void setPassword(const QByteArray &pw) { m_password = pw; }
     static QString name(FtpServerKind kind);
 
 private:

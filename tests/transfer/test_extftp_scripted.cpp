@@ -525,9 +525,11 @@ TEST(ExtFtpScripted, NameMapping)
     EXPECT_EQ(ftp.MakeQuotedPath(S("plain")), S("plain"));
     ftp.settings().host = S("example.org");
     ftp.settings().port = 21;
-    EXPECT_EQ(ftp.ServerName(), S("ftps://example.org:21"));
+    EXPECT_EQ(ftp.ServerName(), S("ftp://example.org:21"));
     ftp.UseIPv6 = true;
     ftp.settings().host = S("::1");
+    EXPECT_EQ(ftp.ServerName(), S("ftp://[::1]:21"));
+    ftp.SetSecureTransfer(3); // implicit: never without TLS
     EXPECT_EQ(ftp.ServerName(), S("ftps://[::1]:21"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "realftpservers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -85,4 +86,43 @@ TEST(FtpCli, UploadListTouchAndFailures)
     // No password on the command line.
     r = runCli(common + QStringList{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("test")}, srv.password());
     EXPECT_EQ(r.code, 2);
+}
+
+// Names and replies of the server reach the terminal without their control
+// characters: escapes cannot recolour, clear or retitle the user's screen.
+TEST(FtpCli, ServerTextsAreShownWithoutControlCharacters)
+{
+    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
+        if (FtpOnCi())
+            FAIL() << "markloom-cli not built";
+        GTEST_SKIP() << "markloom-cli not built";
+    }
+    QString why;
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
+    if (!srv.start(&why)) {
+        if (FtpOnCi())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    testutil::writeFile(srv.rootDir() + QStringLiteral("/e\x1b]0;owned\x07vil\x1b[2J.txt"), "x");
+    QDir(srv.rootDir()).mkdir(QStringLiteral("d\x1b[31mir\u202e"));
+    const QStringList common = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                QString::number(srv.port()), QStringLiteral("--user"), srv.user(), QStringLiteral("-v")};
+    CliRun r = runCli(common + QStringList{QStringLiteral("ls")}, srv.password());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("e\\x1B]0;owned\\x07vil\\x1B[2J.txt"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("d\\x1B[31mir\\u202E/"))) << r.out.toStdString();
+    // The protocol log on standard error shows the listing's reply lines the same way.
+    r = runCli(common + QStringList{QStringLiteral("quote"), QStringLiteral("SIZE x\x1b[2Jy")}, srv.password());
+    for (const QString &text : {r.out, r.err}) {
+        EXPECT_FALSE(text.contains(QChar(0x1b))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x07)));
+        EXPECT_FALSE(text.contains(QChar(0x202e)));
+    }
+    r = runCli(common + QStringList{QStringLiteral("ls")}, srv.password());
+    for (const QString &text : {r.out, r.err}) {
+        EXPECT_FALSE(text.contains(QChar(0x1b))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x07)));
+        EXPECT_FALSE(text.contains(QChar(0x202e)));
+    }
 }

@@ -276,7 +276,7 @@ TEST(FtpRealServerIPv6, PassiveAndActiveOverIPv6)
         QStringList log;
         ftp.OnLog = [&](TFtpLogKind, const QString &t) { log << t; };
         ASSERT_TRUE(ftp.DoConnect(1, false)) << ftp.IndyError().toStdString();
-        EXPECT_EQ(ftp.ServerName(), QStringLiteral("ftps://[::1]:%1").arg(srv.port()));
+        EXPECT_EQ(ftp.ServerName(), QStringLiteral("ftp://[::1]:%1").arg(srv.port()));
         QTemporaryDir local;
         const QByteArray data = pattern(70000, passive);
         testutil::writeFile(local.filePath(QStringLiteral("six.bin")), data);

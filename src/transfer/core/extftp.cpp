@@ -158,7 +158,10 @@ void TExtFtp::LogReconnect(const QString &text)
 
 QString TExtFtp::ServerName() const
 {
-    const QString scheme = fTLS ? QStringLiteral("ftps") : QStringLiteral("ftp");
+    // "ftps" only for a connection that is secured, or that cannot be made
+    // without TLS; "If available" may well end up in clear.
+    const bool secure = Connected() ? tlsActive() : settings().secureMode >= smRequire;
+    const QString scheme = secure ? QStringLiteral("ftps") : QStringLiteral("ftp");
     const QString port = QString::number(settings().port);
     if (UseIPv6)
         return scheme + QStringLiteral("://[") + settings().host + QStringLiteral("]:") + port;
@@ -220,6 +223,25 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     log(TFtpLogKind::Status, QStringLiteral("Connection to FTP server: %1:%2").arg(settings().host).arg(settings().port));
     InvalidateListing();
     applyConnectionSettings();
+    if (Verify)
+        fVerifiedFingerprint.clear();
+    if (Verify && VerifyPeerMode > 0) {
+        settings().peerCheck = [this](const TCerticateInfo &info) {
+            const bool accepted = VerifyPeerMode == 2 ? info.Fingerprint.compare(PeerFingerprint, Qt::CaseInsensitive) == 0
+                                                      : OnConfirmCert && OnConfirmCert(info);
+            if (accepted)
+                fVerifiedFingerprint = info.Fingerprint;
+            return accepted;
+        };
+    } else if (VerifyPeerMode > 0 && !fVerifiedFingerprint.isEmpty()) {
+        // A reconnection asks nobody, but it must reach the server whose
+        // certificate was checked for this session.
+        settings().peerCheck = [this](const TCerticateInfo &info) {
+            return info.Fingerprint.compare(fVerifiedFingerprint, Qt::CaseInsensitive) == 0;
+        };
+    } else {
+        settings().peerCheck = nullptr;
+    }
     const int attempts = qMax(1, NRepeat);
     bool ok = false;
     for (int i = 0; i < attempts; ++i) {
@@ -248,18 +270,6 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     fCertInfo = certInfo();
     fFingerPrint = fCertInfo.Fingerprint;
     fUTF8 = hasFeature(QStringLiteral("UTF8"));
-    if (Verify && VerifyPeerMode > 0 && tlsActive()) {
-        bool accepted;
-        if (VerifyPeerMode == 2)
-            accepted = fFingerPrint.compare(PeerFingerprint, Qt::CaseInsensitive) == 0;
-        else
-            accepted = OnConfirmCert ? OnConfirmCert(fCertInfo) : false;
-        if (!accepted) {
-            disconnect(false);
-            SetIndyError(QStringLiteral("Error verifying server certificate"));
-            return false;
-        }
-    }
     try {
         if (ForceUtf8)
             ForceEncoding(feUtf8, UseOpts);
@@ -332,11 +342,19 @@ void TExtFtp::ForceEncoding(TFtpEncoding Value, bool AUseOpts)
 
 // ---------------------------------------------------------------- directories
 
+bool FtpPathIsBelow(const QString &path, const QString &dir)
+{
+    if (dir.isEmpty() || !path.startsWith(dir, Qt::CaseInsensitive))
+        return false;
+    // "/www" holds "/www/site" but not "/www2/site".
+    return path.size() == dir.size() || dir.endsWith(QLatin1Char('/')) || path.at(dir.size()) == QLatin1Char('/');
+}
+
 void TExtFtp::FtpChangeDir(const QString &DName)
 {
     InvalidateListing();
     QString name = ModifyName(DName);
-    if (!fDir.isEmpty() && name.startsWith(fDir, Qt::CaseInsensitive))
+    if (FtpPathIsBelow(name, fDir))
         name = fDir + name.mid(fDir.size());
     cwd(MakeQuotedPath(name));
 }
@@ -429,7 +447,7 @@ int TExtFtp::ChangeToNewDir(const QString &DName)
     const int lastQuote = line.lastIndexOf(QLatin1Char('"'));
     if (lastQuote >= 0)
         path = FtpParsePathReply(line.left(lastQuote + 1));
-    if (lastQuote < 0 || path.contains(QChar(0xFFFD)) || !path.startsWith(fCurrentDir, Qt::CaseInsensitive))
+    if (lastQuote < 0 || path.contains(QChar(0xFFFD)) || !FtpPathIsBelow(path, fCurrentDir))
         path = DName;
     else
         path = RetrieveName(path);
@@ -454,10 +472,12 @@ bool TExtFtp::ForceDir(const QString &DName)
     }
     bool absolute = false;
     bool ok = true;
-    if (fDir.size() >= 2 && name.startsWith(fDir, Qt::CaseInsensitive)) {
+    if (fDir.size() >= 2 && FtpPathIsBelow(name, fDir)) {
         try {
             cwd(MakeQuotedPath(fDir));
-            name = name.mid(fDir.size() + 1);
+            name = name.mid(fDir.size());
+            if (name.startsWith(QLatin1Char('/')))
+                name.remove(0, 1);
             absolute = true;
         } catch (const EFtpError &e) {
             recordError(e);
@@ -664,8 +684,25 @@ QDateTime TExtFtp::GetModTime(const QString &AFileName, bool AsGMT)
     }
     if (!t.isValid())
         return {};
-    // MDTM answers in UTC (RFC 3659) on every server we know of.
-    return AsGMT ? t.toUTC() : t.toLocalTime();
+    if (AsGMT)
+        return t.toUTC();
+    // Servers that can set times by MFMT or MDTM, and Serv-U and BPFTP,
+    // answer in UTC; others may answer in their own clock, which the
+    // configured offset describes.
+    if (!MdtmIsUtc() && TimeOffset != 0)
+        t = t.addSecs(-qint64(TimeOffset) * 60);
+    return t.toLocalTime();
+}
+
+bool TExtFtp::MdtmIsUtc() const
+{
+    if (hasFeature(QStringLiteral("MFMT")))
+        return true;
+    for (const QString &f : features())
+        if (f.startsWith(QLatin1String("MDTM YYYYMMDDHHMMSS"), Qt::CaseInsensitive))
+            return true;
+    const QString greet = greeting().section(QLatin1Char('\n'), 0, 0);
+    return greet.startsWith(QLatin1String("Serv-U ")) || greet.startsWith(QLatin1String("BPFTP Server "));
 }
 
 QDateTime TExtFtp::GetTimeStamp(const TFileList &List, const QString &FName, bool AsGMT)

@@ -72,6 +72,9 @@ struct TFtpCertSettings {
     QByteArray PassPhrase = QByteArrayLiteral("vokimpur");
 };
 
+// Is path dir itself or inside it? Whole path components, case ignored.
+bool FtpPathIsBelow(const QString &path, const QString &dir);
+
 using TGetPassword = std::function<void(QByteArray &password)>;
 using TConfirmPeerCert = std::function<bool(const TCerticateInfo &info)>;
 
@@ -173,6 +176,8 @@ public:
 
     // ---- time stamps (an invalid QDateTime stands for "no time")
     QDateTime GetModTime(const QString &AFileName, bool AsGMT);
+    // Does the server's MDTM answer in UTC rather than in its own clock?
+    bool MdtmIsUtc() const;
     QDateTime GetTimeStamp(const TFileList &List, const QString &FName, bool AsGMT);
     QDateTime GetTimeStamp(const QString &FName, bool AsGMT) { return GetTimeStamp(FList, FName, AsGMT); }
     // 0 missing/no time, 1 remote older, 2 equal within DeltaSecs, 3 remote newer.
@@ -226,6 +231,7 @@ private:
     QString fCurrentDir;
     QString FChangeDirResponse;
     QString fFingerPrint;
+    QString fVerifiedFingerprint; // the certificate checked at the last verified connect
     TCerticateInfo fCertInfo;
     QByteArray fCertPwd;
     TFtpEncoding fEncoding = fe8Bit;

@@ -107,6 +107,15 @@ void TFtpClient::connect()
                 m_control.log(TFtpLogKind::Status, QStringLiteral("TLS not available, continuing without it"));
             }
         }
+        if (m_settings.peerCheck) {
+            // A certificate the user pinned or confirms is worthless on a
+            // clear connection: whoever refused AUTH would read the login.
+            if (!tlsActive())
+                throw EFtpError(EFtpError::Tls,
+                                QStringLiteral("Error verifying server certificate: the connection is not secured by TLS"));
+            if (!m_settings.peerCheck(m_certInfo))
+                throw EFtpError(EFtpError::Tls, QStringLiteral("Error verifying server certificate"));
+        }
         readFeatures();
         if (hasFeature(QStringLiteral("UTF8")))
             m_control.setEncoding(TFtpTextEncoding::Utf8);

@@ -36,6 +36,10 @@ struct TFtpClientSettings {
     TFtpProxyParams proxy;
     TFtpTlsFiles tlsFiles;
     int tlsMaxVersion = 0;        // e.g. TLS1_2_VERSION to test old servers; 0: newest
+    // When set, the server's certificate must pass this check right after
+    // the TLS handshake, and a connection that ends up without TLS is
+    // refused: both before anything of the login is sent.
+    std::function<bool(const TCerticateInfo &)> peerCheck;
 };
 
 using TFtpProgress = std::function<void(qint64 done, qint64 total)>;

@@ -30,10 +30,10 @@ void TIdLogFile::setActive(bool on)
 
 QString TIdLogFile::maskCommand(const QString &cmd)
 {
-    if (cmd.contains(QLatin1String("PASS"), Qt::CaseInsensitive))
-        return QStringLiteral("PASS xxxxxx");
-    if (cmd.contains(QLatin1String("USER"), Qt::CaseInsensitive))
-        return QStringLiteral("USER xxxxxx");
+    // By the command word only: "STOR userlist.html" is no login.
+    const QString verb = cmd.section(QLatin1Char(' '), 0, 0).toUpper();
+    if (verb == QLatin1String("USER") || verb == QLatin1String("PASS") || verb == QLatin1String("ACCT"))
+        return verb + QStringLiteral(" xxxxxx");
     return cmd;
 }
 

@@ -15,7 +15,7 @@ public:
     // Opening appends an empty line and a line of 46 "=".
     void setActive(bool on);
     void write(TFtpLogKind kind, const QString &text);
-    // "USER xxxxxx" / "PASS xxxxxx" for any command holding those words.
+    // "USER xxxxxx", "PASS xxxxxx", "ACCT xxxxxx" for those commands; others unchanged.
     static QString maskCommand(const QString &cmd);
 
 private:
