@@ -188,8 +188,7 @@ void THauptForm::ReadSettings()
     TProgramSettings &s = d->settings;
     Paths.StdPath = s.StdPath;
     DictLangId = s.DictionaryLanguage;
-    m_itmLogActive->setChecked(s.UseLogFile);
-    m_itmLogOff->setChecked(!s.UseLogFile);
+    RebuildDictionaryMenu();
     m_macHeight = s.Form.EditSplit;
     m_normalBounds = QRect(s.Form.Left, s.Form.Top, s.Form.Width, s.Form.Height);
     m_projects->ReadProjects(s.ProjectFiles, s.ActiveProject);
@@ -315,6 +314,7 @@ void THauptForm::ConnectActions()
             [this](const QModelIndex &idx) { ShowFolder(m_folderModel->filePath(idx)); });
     connect(Actions["ActionShowMacros"], &QAction::triggered, this, &THauptForm::ToggleMacroPane);
     ConnectFileBrowser();
+    ConnectPreferenceMenus();
 }
 
 void THauptForm::ToggleMacroPane()

@@ -7,6 +7,7 @@
 #include "app/shell/mainactions.h"
 
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -69,6 +70,18 @@ public:
     // for tests. Returns false with the system's error text when it cannot.
     using TRestarter = std::function<bool(QString *error)>;
     static void SetRestarter(TRestarter restarter);
+
+    // The spelling languages (name, language id) of the loaded
+    // dictionaries; "&Dictionary language" offers them after "&None".
+    QList<QPair<QString, int>> DictLangList;
+    void RebuildDictionaryMenu();
+
+    // The questions behind "HTML &Reference": kind 1 and 2 ask for a file
+    // (title, start file, filter), kind 3 for an address (title, preset,
+    // empty filter). Empty when cancelled. Tests replace them.
+    using TReferenceAsk = std::function<QString(int kind, const QString &title, const QString &start,
+                                                const QString &filter)>;
+    static void SetReferenceAsk(TReferenceAsk ask);
 
     QMenu *WindowMenu() const { return m_menuWindow; }
     QTabBar *TabStrip() const;
@@ -138,6 +151,13 @@ private:
     void CreateFileBrowserButtons(QWidget *page, class QBoxLayout *layout);
     void ConnectFileBrowser();
     void CompleteMenus();
+    void DisableUnbuiltCommands();
+    // "&Dictionary language", "HTML &Reference", "Pre&view" and "File
+    // &transfer log" of "P&references": checked by the settings, storing
+    // the choice (hauptform_prefs.cpp).
+    void ConnectPreferenceMenus();
+    void ShowPreferenceChecks();
+    void ChooseReference(QAction *item);
     void FillWindowMenu();
     void UpdatePathLabel();
 
@@ -180,6 +200,7 @@ private:
     QAction *m_itmLogActive = nullptr, *m_itmLogOff = nullptr;
     QAction *m_itmAbout = nullptr;
     QActionGroup *m_langGroup = nullptr;
+    QActionGroup *m_dictGroup = nullptr, *m_refGroup = nullptr, *m_browserGroup = nullptr;
 
     struct Private;
     std::unique_ptr<Private> d;

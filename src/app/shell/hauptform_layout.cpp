@@ -291,32 +291,44 @@ void THauptForm::CreateMenus()
     printer->addAction(A("ActionPrintLayout"));
     m_menuDict = m_menuPrefs->addMenu(tl("&Dictionary language"));
     m_menuDict->setObjectName(QStringLiteral("mnuDictionary"));
-    auto *dictGroup = new QActionGroup(this);
-    QAction *none = m_menuDict->addAction(tl("&None"));
-    none->setCheckable(true);
-    none->setChecked(true);
-    none->setData(0);
-    dictGroup->addAction(none);
+    // "&None" and one entry per dictionary (RebuildDictionaryMenu).
+    m_dictGroup = new QActionGroup(this);
+    m_dictGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     QMenu *ref = m_menuPrefs->addMenu(tl("HTML &Reference"));
-    auto *refGroup = new QActionGroup(this);
-    for (const char *c : {TL_NOOP("as &Windows help file .."), TL_NOOP("as &HTML files .."), TL_NOOP("from Wiki ..")}) {
+    ref->setObjectName(QStringLiteral("mnuReference"));
+    // At most one kind is checked; none while the reference is off.
+    m_refGroup = new QActionGroup(this);
+    m_refGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const std::pair<const char *, const char *> kinds[] = {{"itmChmHelp", TL_NOOP("as &Windows help file ..")},
+                                                           {"itmHtmlHelp", TL_NOOP("as &HTML files ..")},
+                                                           {"itmWikiHelp", TL_NOOP("from Wiki ..")}};
+    for (const auto &[name, c] : kinds) {
         QAction *a = ref->addAction(tl(c));
+        a->setObjectName(QString::fromLatin1(name));
         a->setCheckable(true);
-        refGroup->addAction(a);
+        a->setData(int(m_refGroup->actions().size()) + 1);
+        m_refGroup->addAction(a);
     }
     QMenu *preview = m_menuPrefs->addMenu(tl("Pre&view"));
-    auto *browserGroup = new QActionGroup(this);
-    for (const char *c : {TL_NOOP("Classic browser"), TL_NOOP("Edge browser")}) {
+    preview->setObjectName(QStringLiteral("mnuPreviewPrefs"));
+    m_browserGroup = new QActionGroup(this);
+    m_browserGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const std::pair<const char *, const char *> engines[] = {{"itmClassicBrowser", TL_NOOP("Classic browser")},
+                                                             {"itmEdgeBrowser", TL_NOOP("Edge browser")}};
+    for (const auto &[name, c] : engines) {
         QAction *a = preview->addAction(tl(c));
+        a->setObjectName(QString::fromLatin1(name));
         a->setCheckable(true);
-        browserGroup->addAction(a);
+        m_browserGroup->addAction(a);
     }
-    browserGroup->actions().first()->setChecked(true);
-    preview->addAction(tl("External &browser .."));
+    m_browserGroup->actions().first()->setChecked(true);
+    preview->addAction(tl("External &browser .."))->setObjectName(QStringLiteral("itmBrowser"));
     QMenu *log = m_menuPrefs->addMenu(tl("File &transfer log"));
     auto *logGroup = new QActionGroup(this);
     m_itmLogActive = log->addAction(tl("&Active"));
+    m_itmLogActive->setObjectName(QStringLiteral("itmLogActive"));
     m_itmLogOff = log->addAction(tl("&Off"));
+    m_itmLogOff->setObjectName(QStringLiteral("itmLogOff"));
     for (QAction *a : {m_itmLogActive, m_itmLogOff}) {
         a->setCheckable(true);
         logGroup->addAction(a);
@@ -348,6 +360,7 @@ void THauptForm::CreateMenus()
         addAction(a);
     MergeDocumentMenus({});
     CompleteMenus();
+    DisableUnbuiltCommands();
     (void)bar;
 }
 

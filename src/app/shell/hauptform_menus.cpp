@@ -52,3 +52,15 @@ void THauptForm::FillWindowMenu()
         });
     }
 }
+
+void THauptForm::DisableUnbuiltCommands()
+{
+    // A command whose feature is not built yet stays in its menu, disabled,
+    // so the menus keep their shape; the feature enables it when it lands.
+    for (const char *name : {"ActionTransfer", "ActionClearServer", "ActionShowHelp", "ActionShowRef", "ActionPrint",
+                             "ActionPrintSetup", "ActionPrintLayout", "ActionShowLog"})
+        Actions[name]->setEnabled(false);
+    for (const char *name : {"itmEditKexboard", "itmResetKeyboard", "itmBrowser"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setEnabled(false);
+}
