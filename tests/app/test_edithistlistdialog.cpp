@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -128,7 +127,7 @@ TEST_F(EditHistListTest, CancelChangesNothing)
 
 TEST_F(EditHistListTest, RealWindowButtons)
 {
-    QTimer::singleShot(0, &dlg, [this] {
+    testutil::AnswerModal(dlg, [this] {
         dlg.SelectRows({4});
         dlg.btnUp->click();
         dlg.btnRemove->click(); // removes "e" from its new place
@@ -142,7 +141,7 @@ TEST_F(EditHistListTest, RealWindowButtons)
 TEST_F(EditHistListTest, KeysOfTheList)
 {
     // Ctrl+Up and Ctrl+Down move like the buttons; Delete removes.
-    QTimer::singleShot(0, &dlg, [this] {
+    testutil::AnswerModal(dlg, [this] {
         dlg.activateWindow();
         dlg.lbEntries->setFocus();
         dlg.SelectRows({2});

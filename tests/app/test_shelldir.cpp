@@ -182,17 +182,39 @@ TEST(FolderPaths, ComponentsAndInclusion)
 
 TEST(Volumes, RootFirstAndNoPseudoFileSystems)
 {
-    const QList<TVolume> volumes = MountedVolumes();
-    ASSERT_FALSE(volumes.isEmpty());
-    EXPECT_EQ(volumes.front().RootPath, "/");
-    for (const TVolume &v : volumes) {
-        SCOPED_TRACE(v.RootPath.toStdString());
-        if (v.RootPath != "/") {
-            EXPECT_FALSE(IsPseudoFileSystem(v.FileSystemType));
-            EXPECT_FALSE(IsSystemMountPoint(v.RootPath));
-        }
-        EXPECT_EQ(v.Network, IsNetworkFileSystem(v.FileSystemType));
-    }
+    // A mount table as a sandbox shows it: no line for "/", pseudo file
+    // systems, system mount points, a volume mounted twice.
+    const QList<TMountEntry> mounts = {
+        {"/proc", "proc", ""},           {"/work", "ext4", ""},
+        {"/sys", "sysfs", ""},           {"/run/user/0", "tmpfs", ""},
+        {"/media/usb", "vfat", "STICK"}, {"/mnt/share", "nfs4", ""},
+        {"/usr/local", "ext4", ""},      {"/work/", "ext4", ""},
+        {"/dev/shm", "tmpfs", ""},
+    };
+    QList<TVolume> volumes = VolumesFromMounts(mounts);
+    QStringList roots;
+    for (const TVolume &v : volumes)
+        roots << v.RootPath;
+    EXPECT_EQ(roots, (QStringList{"/", "/media/usb", "/mnt/share", "/work"}));
+    ASSERT_EQ(volumes.size(), 4);
+    EXPECT_EQ(volumes[0].DisplayName, "File system");
+    EXPECT_FALSE(volumes[0].Network);
+    EXPECT_EQ(volumes[1].DisplayName, "STICK");
+    EXPECT_TRUE(volumes[2].Network);
+    EXPECT_EQ(volumes[3].DisplayName, "work");
+
+    // With its own line the root keeps what the table says, and comes first.
+    volumes = VolumesFromMounts({{"/data", "xfs", ""}, {"/", "btrfs", ""}, {"/", "ext4", ""}});
+    ASSERT_EQ(volumes.size(), 2);
+    EXPECT_EQ(volumes[0].RootPath, "/");
+    EXPECT_EQ(volumes[0].FileSystemType, "btrfs");
+    EXPECT_EQ(volumes[0].DisplayName, "File system");
+    EXPECT_EQ(WithFileSystemRoot({}).size(), 1);
+
+    // Whatever this machine mounts, the file system comes first.
+    const QList<TVolume> here = MountedVolumes();
+    ASSERT_FALSE(here.isEmpty());
+    EXPECT_EQ(here.front().RootPath, "/");
     for (const char *t : {"proc", "sysfs", "tmpfs", "cgroup2", "devpts", "squashfs"})
         EXPECT_TRUE(IsPseudoFileSystem(t)) << t;
     for (const char *t : {"ext4", "btrfs", "xfs", "vfat", "nfs4", "cifs", "overlay"})
@@ -215,6 +237,13 @@ TEST(FreeSpace, TextForAFolderAndEmptyForNone)
     EXPECT_TRUE(text.endsWith("iB") || text.endsWith(" B")) << text.toStdString();
     EXPECT_EQ(FreeSpaceText(tmp.filePath("missing")), QString());
     EXPECT_EQ(FreeSpaceText(QString()), QString());
+    qint64 available = 0;
+    qint64 total = 0;
+    ASSERT_TRUE(VolumeSpace(tmp.path(), available, total));
+    EXPECT_GT(total, 0);
+    EXPECT_GE(available, 0);
+    EXPECT_LE(available, total);
+    EXPECT_FALSE(VolumeSpace(tmp.filePath("missing"), available, total));
 }
 
 TEST(RecentFolders, MostRecentFirstOneEntryPerFolder)

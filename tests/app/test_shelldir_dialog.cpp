@@ -1,17 +1,18 @@
 // The folder dialog driven as a user would: going to folders, typing,
 // OK and Cancel with the stored state, creating and deleting folders.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -34,17 +35,15 @@ protected:
         ini = root + "/tessel.ini";
         ASSERT_TRUE(testutil::writeFile(ini, "[Config]\r\nX=1\r\n"));
         dialog.LoadFromIni(ini, "RecentFolders");
+        // The machine's own mount table is no business of these tests.
+        dialog.ListVolumes = [] { return QList<folderops::TVolume>{{"/", "File system", "ext4", false}}; };
     }
 
-    // Opens the dialog at dir and runs f while it shows; f closes it.
+    // Opens the dialog at dir and runs f while it shows; a dialog f leaves
+    // open is cancelled.
     bool run(QString &dir, std::function<void()> f, bool fileView = true, const QString &home = QString())
     {
-        QTimer::singleShot(0, &dialog, [this, f] {
-            if (dialog.isVisible())
-                f();
-            if (dialog.isVisible())
-                dialog.reject();
-        });
+        testutil::AnswerModal(dialog, f, testutil::TLeftOpen::Close);
         return dialog.Execute("Pick", false, fileView, true, home, dir);
     }
 
@@ -287,8 +286,9 @@ TEST(SelectFolderShared, OneDialogKeepsItsSection)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d, FolderDialog());
     EXPECT_EQ(d->State().DirList(), QStringList{tmp.path()});
+    d->ListVolumes = [] { return QList<folderops::TVolume>{}; };
     QString dir = tmp.path();
-    QTimer::singleShot(0, d, [d] { d->btbOK->click(); });
+    testutil::AnswerModal(*d, [d] { d->btbOK->click(); });
     ASSERT_TRUE(SelectFolder("Root directory for projects", false, true, QString(), dir));
     EXPECT_EQ(dir, QDir::cleanPath(tmp.path()) + "/");
     EXPECT_EQ(d->windowTitle(), "Root directory for projects");
@@ -321,8 +321,9 @@ TEST_F(ShellDirDialogTest, FirstUseOpensAtAFolderBelowHome)
     TShellDirDialog fresh;
     fresh.LoadFromIni(ini, "RecentFolders");
     QString dir = root + "/web/site/";
+    fresh.ListVolumes = dialog.ListVolumes;
     QString shown;
-    QTimer::singleShot(0, &fresh, [&] {
+    testutil::AnswerModal(fresh, [&] {
         shown = fresh.SelectedFolder();
         fresh.reject();
     });
@@ -345,4 +346,55 @@ TEST_F(ShellDirDialogTest, SecondUseOpensAtItsOwnStartFolderEvenIfMadeSince)
     run(dir, [this, &shown] { shown = dialog.SelectedFolder(); }, false, root + "/web/");
     qputenv("HOME", oldHome);
     EXPECT_EQ(shown, root + "/web/later");
+}
+
+// A chroot or sandbox whose mount table has no line for "/" (only /proc and
+// the like, or nothing at all): the file system is still there to browse,
+// OK works and the free space shows.
+TEST_F(ShellDirDialogTest, FileSystemRootIsOfferedWhenTheMountTableLacksIt)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    ASSERT_TRUE(QDir().mkpath(root + "/home"));
+    qputenv("HOME", (root + "/home").toUtf8()); // the start folder is not below home
+    for (const QList<folderops::TVolume> &volumes :
+         {QList<folderops::TVolume>{}, QList<folderops::TVolume>{{"/srv/share", "share", "nfs4", true}}}) {
+        SCOPED_TRACE(volumes.size());
+        dialog.ListVolumes = [volumes] { return volumes; };
+        QString dir = root + "/web/site";
+        const bool ok = run(dir, [&] {
+            const QTreeWidgetItem *computer = dialog.ShellTreeView->topLevelItem(0);
+            ASSERT_NE(computer, nullptr);
+            QStringList labels;
+            for (int i = 0; i < computer->childCount(); ++i)
+                labels << computer->child(i)->text(0);
+            EXPECT_TRUE(labels.contains("File system")) << labels.join(", ").toStdString();
+            EXPECT_EQ(dialog.SelectedFolder(), root + "/web/site");
+            EXPECT_TRUE(dialog.OkEnabled());
+            EXPECT_TRUE(dialog.VolumeHint().contains(" free of ")) << dialog.VolumeHint().toStdString();
+            dialog.btbOK->click();
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(dir, root + "/web/site/");
+    }
+    qputenv("HOME", oldHome);
+}
+
+// A test whose answer cannot be given (here: OK clicked while it is
+// disabled) fails at once and closes the dialog instead of waiting for the
+// test runner's time-out.
+TEST_F(ShellDirDialogTest, AnAnswerThatCannotBeGivenFailsAtOnce)
+{
+    QString dir; // nothing selected: OK stays disabled
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testutil::AnswerModal(dialog, [this] { dialog.btbOK->click(); });
+            ok = dialog.Execute("Pick", false, false, true, QString(), dir);
+        },
+        "left dialog \"Pick\" open");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_LT(clock.elapsed(), 5000);
 }

@@ -1,8 +1,15 @@
 #include "testutil.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +40,98 @@ QString sourcePath(const QString &relative)
 QString fixturePath(const QString &relative)
 {
     return sourcePath(QStringLiteral("tests/fixtures/") + relative);
+}
+
+namespace {
+
+void closeModal(QWidget *w)
+{
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+// Watches one dialog from the moment the test arranges its answer until the
+// answer is given (or could not be); lives as the dialog's child, so a
+// dialog that goes away takes it along.
+class ModalAnswer : public QObject {
+public:
+    ModalAnswer(QWidget &dialog, std::function<void()> answer, TLeftOpen leftOpen, int timeoutMs)
+        : QObject(&dialog), m_dialog(&dialog), m_answer(std::move(answer)), m_leftOpen(leftOpen),
+          m_timeoutMs(timeoutMs)
+    {
+        m_clock.start();
+        m_poll.setInterval(10);
+        connect(&m_poll, &QTimer::timeout, this, [this] { tick(); });
+        m_poll.start();
+    }
+
+private:
+    void tick()
+    {
+        if (m_done)
+            return;
+        if (!m_dialog) {
+            finish();
+            return;
+        }
+        if (m_answering) {
+            // The answer asked a question of its own and waits for it.
+            if (m_clock.elapsed() > m_timeoutMs) {
+                QWidget *top = QApplication::activeModalWidget();
+                if (top && top != m_dialog) {
+                    ADD_FAILURE() << "a window opened while answering \""
+                                  << m_dialog->windowTitle().toStdString() << "\" was left open: \""
+                                  << top->windowTitle().toStdString() << "\"";
+                    closeModal(top);
+                }
+            }
+            return;
+        }
+        if (!(m_dialog->isVisible() && QApplication::activeModalWidget() == m_dialog)) {
+            if (m_clock.elapsed() > m_timeoutMs) {
+                ADD_FAILURE() << "dialog \"" << m_dialog->windowTitle().toStdString() << "\" not shown within "
+                              << m_timeoutMs << " ms";
+                finish();
+            }
+            return;
+        }
+        m_answering = true;
+        m_clock.restart();
+        m_answer();
+        m_answering = false;
+        if (m_dialog && m_dialog->isVisible()) {
+            if (m_leftOpen == TLeftOpen::Fail)
+                ADD_FAILURE() << "the answer left dialog \"" << m_dialog->windowTitle().toStdString()
+                              << "\" open (a click on a disabled button?)";
+            closeModal(m_dialog);
+        }
+        finish();
+    }
+
+    void finish()
+    {
+        m_done = true;
+        m_poll.stop();
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_dialog;
+    std::function<void()> m_answer;
+    TLeftOpen m_leftOpen;
+    int m_timeoutMs;
+    QElapsedTimer m_clock;
+    QTimer m_poll;
+    bool m_answering = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+void AnswerModal(QWidget &dialog, std::function<void()> answer, TLeftOpen leftOpen, int timeoutMs)
+{
+    new ModalAnswer(dialog, std::move(answer), leftOpen, timeoutMs);
 }
 
 MessageRecorder::MessageRecorder(std::vector<int> answers, int defaultAnswer)

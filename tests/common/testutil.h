@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "app/ui/messagebox.h"
+
+class QWidget;
 
 namespace testutil {
 
@@ -29,6 +32,18 @@ private:
     int m_default;
     std::vector<TMessageRequest> m_requests;
 };
+
+// Answering a modal dialog the test is about to open. answer runs once the
+// dialog shows as the active modal window, so an answer can never land on a
+// dialog that is not running yet. A test that cannot give its answer fails
+// at once and the dialog is closed, so the test ends instead of hanging:
+// - the dialog does not show within timeoutMs;
+// - answer leaves it open (a click on a disabled button, say), unless
+//   TLeftOpen::Close says the test closes it that way on purpose;
+// - a question asked inside answer is still open after timeoutMs.
+enum class TLeftOpen { Fail, Close };
+void AnswerModal(QWidget &dialog, std::function<void()> answer, TLeftOpen leftOpen = TLeftOpen::Fail,
+                 int timeoutMs = 10000);
 
 // A folder whose writes fail even for root (CI runs as root, where
 // permission bits do not stop writes): a small tmpfs mounted on it, made

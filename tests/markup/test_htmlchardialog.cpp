@@ -22,18 +22,11 @@ QStringList column(const QTreeWidget *list, int col)
     return out;
 }
 
-// Runs f once the dialog is showing modally; a dialog f leaves open is
-// cancelled so that a failing step cannot hang the test.
+// Runs f once the dialog is showing modally; a dialog f leaves open fails
+// the test and is cancelled so that a failing step cannot hang it.
 void whenShown(QDialog &dialog, std::function<void()> f)
 {
-    QTimer::singleShot(0, &dialog, [&dialog, f] {
-        if (dialog.isVisible())
-            f();
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "dialog still open";
-            dialog.reject();
-        }
-    });
+    testutil::AnswerModal(dialog, std::move(f));
 }
 
 class HtmlCharDialogTest : public ::testing::Test {

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/testutil.h"
+
 namespace {
 
 QString S(const char *s)
@@ -28,15 +30,12 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-// Runs `answer` once the dialog's event loop is running.
+// Runs `answer` once the dialog runs modally; a test whose answer cannot be
+// given fails at once instead of hanging.
 template <typename F>
 void WhenShown(QDialog &dlg, F answer)
 {
-    QTimer::singleShot(0, &dlg, [&dlg, answer] {
-        if (!QTest::qWaitForWindowExposed(&dlg))
-            dlg.reject();
-        answer();
-    });
+    testutil::AnswerModal(dlg, answer);
 }
 
 TEST(HtmlNumDialog, SizeShowsTheRecognisedUnitAndItsDecimals)
@@ -176,6 +175,7 @@ TEST(SelectColorDialog, OtherColorSharesTheAdditionalColours)
         QTimer::singleShot(0, &dlg, [&dlg, &seenCustom] {
             auto *sys = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             if (!sys) {
+                ADD_FAILURE() << "no colour dialog";
                 dlg.reject();
                 return;
             }
@@ -183,9 +183,9 @@ TEST(SelectColorDialog, OtherColorSharesTheAdditionalColours)
             QColorDialog::setCustomColor(2, QColor(0x12, 0x34, 0x56));
             sys->setCurrentColor(QColor(0x0A, 0x0B, 0x0C));
             sys->accept();
-            QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOK->click(); });
         });
-        dlg.btnOther->click();
+        dlg.btnOther->click(); // runs the colour dialog to its end
+        dlg.btnOK->click();
     });
     TColorRef c = 0;
     ASSERT_TRUE(dlg.Execute(QPoint(10, 10), QString(), c, list));

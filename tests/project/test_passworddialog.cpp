@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
+#include "common/testutil.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(PasswordDialog, OkReturnsTypedTextCancelKeepsOldValue)
 {
     TPasswordDialog dlg;
     QByteArray pwd = "old";
-    QTimer::singleShot(0, &dlg, [&] {
+    testutil::AnswerModal(dlg, [&] {
         EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty());
         dlg.PasswordEdit()->setText(QStringLiteral("Grüße€"));
         dlg.accept();
@@ -23,7 +23,7 @@ TEST(PasswordDialog, OkReturnsTypedTextCancelKeepsOldValue)
     EXPECT_EQ(dlg.Execute(QStringLiteral("FTP connection"), QStringLiteral("prompt"), pwd), TPasswordDialog::mrOk);
     EXPECT_EQ(pwd, QByteArray("Gr\xFC\xDF" "e\x80"));
 
-    QTimer::singleShot(0, &dlg, [&] {
+    testutil::AnswerModal(dlg, [&] {
         EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty()) << "field must start empty";
         dlg.PasswordEdit()->setText(QStringLiteral("typed"));
         dlg.reject();
@@ -37,7 +37,7 @@ TEST(PasswordDialog, PasteReplacesTheField)
     TPasswordDialog dlg;
     QApplication::clipboard()->setText(QStringLiteral("from clipboard"));
     QByteArray pwd;
-    QTimer::singleShot(0, &dlg, [&] {
+    testutil::AnswerModal(dlg, [&] {
         dlg.PasswordEdit()->setText(QStringLiteral("typed before"));
         dlg.PasteButton()->click();
         dlg.accept();

@@ -19,7 +19,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -288,7 +287,7 @@ TEST_F(ProjectDialogTest, FolderButtonsUseThePicker)
 TEST_F(ProjectDialogTest, RealWindowOkButton)
 {
     TProjectInfo p = ftpProject();
-    QTimer::singleShot(0, &dlg, [this] {
+    testutil::AnswerModal(dlg, [this] {
         dlg.edName->setText(QStringLiteral("Typed"));
         dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
@@ -325,7 +324,7 @@ TEST_F(ProjectDialogTest, PageShownLaterKeepsTheWindowOnTheScreen)
     TProjectInfo p = ftpProject();
     p.TransferMode = tmOff;
     QRect shown, grown;
-    QTimer::singleShot(0, &dlg, [&] {
+    testutil::AnswerModal(dlg, [&] {
         shown = dlg.frameGeometry();
         dlg.rgTransfer->findChildren<QRadioButton *>().at(tmFtp)->click();
         grown = dlg.frameGeometry();
@@ -462,7 +461,7 @@ TEST_F(ProxyDialogTest, RealWindowRefusesThenAccepts)
 {
     testutil::MessageRecorder messages;
     TFtpProxyParams par;
-    QTimer::singleShot(0, &dlg, [this] {
+    testutil::AnswerModal(dlg, [this] {
         QPushButton *ok = dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
         dlg.edtPort->setText(QStringLiteral("-5"));
         ok->click();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -79,7 +78,7 @@ TEST_F(SelectProjectTest, ButtonsGiveTheirResultsAndKeepTheIndex)
 TEST_F(SelectProjectTest, RealWindowDoubleClickOpens)
 {
     int index = 0;
-    QTimer::singleShot(0, &dlg, [this] {
+    testutil::AnswerModal(dlg, [this] {
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(dlg.btnOpen->isDefault());

@@ -11,6 +11,10 @@
 #include <QStorageInfo>
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/statvfs.h>
+#endif
+
 namespace folderops {
 
 namespace {
@@ -204,38 +208,63 @@ bool IsSystemMountPoint(const QString &rootPath)
     return false;
 }
 
-QList<TVolume> MountedVolumes()
+QList<TMountEntry> SystemMountTable()
 {
-    QList<TVolume> result;
+    QList<TMountEntry> mounts;
     const auto volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo &v : volumes) {
         if (!v.isValid() || !v.isReady())
             continue;
-        const QByteArray type = v.fileSystemType();
-        const QString root = v.rootPath();
-        if (root != QLatin1String("/") && (IsPseudoFileSystem(type) || IsSystemMountPoint(root)))
+        mounts.append({v.rootPath(), v.fileSystemType(), v.name()});
+    }
+    return mounts;
+}
+
+QList<TVolume> VolumesFromMounts(const QList<TMountEntry> &mounts)
+{
+    QList<TVolume> result;
+    for (const TMountEntry &m : mounts) {
+        const QString root = CleanFolder(m.RootPath);
+        if (root.isEmpty())
+            continue;
+        if (root != QLatin1String("/") && (IsPseudoFileSystem(m.FileSystemType) || IsSystemMountPoint(root)))
             continue;
         if (std::any_of(result.cbegin(), result.cend(), [&](const TVolume &t) { return t.RootPath == root; }))
             continue;
         TVolume t;
         t.RootPath = root;
-        t.FileSystemType = type;
-        t.Network = IsNetworkFileSystem(type);
+        t.FileSystemType = m.FileSystemType;
+        t.Network = IsNetworkFileSystem(m.FileSystemType);
         if (root == QLatin1String("/"))
             t.DisplayName = tld("dialogs", "File system");
-        else if (!v.name().isEmpty())
-            t.DisplayName = v.name();
+        else if (!m.Name.isEmpty())
+            t.DisplayName = m.Name;
         else
             t.DisplayName = QFileInfo(root).fileName();
         result.append(t);
     }
-    std::stable_sort(result.begin(), result.end(), [](const TVolume &a, const TVolume &b) {
-        if ((a.RootPath == QLatin1String("/")) != (b.RootPath == QLatin1String("/")))
-            return a.RootPath == QLatin1String("/");
-        return lessByName(a.RootPath, b.RootPath);
-    });
-    return result;
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TVolume &a, const TVolume &b) { return lessByName(a.RootPath, b.RootPath); });
+    return WithFileSystemRoot(result);
 }
+
+QList<TVolume> WithFileSystemRoot(QList<TVolume> volumes)
+{
+    const auto isRoot = [](const TVolume &v) { return v.RootPath == QLatin1String("/"); };
+    const auto at = std::find_if(volumes.begin(), volumes.end(), isRoot);
+    TVolume root;
+    if (at != volumes.end()) {
+        root = *at;
+        volumes.erase(at);
+    } else {
+        root.RootPath = QStringLiteral("/");
+        root.DisplayName = tld("dialogs", "File system");
+    }
+    volumes.prepend(root);
+    return volumes;
+}
+
+QList<TVolume> MountedVolumes() { return VolumesFromMounts(SystemMountTable()); }
 
 bool IsOnNetworkVolume(const QString &path)
 {
@@ -243,15 +272,36 @@ bool IsOnNetworkVolume(const QString &path)
     return info.isValid() && IsNetworkFileSystem(info.fileSystemType());
 }
 
+bool VolumeSpace(const QString &folder, qint64 &available, qint64 &total)
+{
+    available = total = -1;
+    if (!IsExistingFolder(folder))
+        return false;
+#ifdef Q_OS_UNIX
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(CleanFolder(folder)).constData(), &st) != 0)
+        return false;
+    const qint64 unit = st.f_frsize ? qint64(st.f_frsize) : qint64(st.f_bsize);
+    available = qint64(st.f_bavail) * unit;
+    total = qint64(st.f_blocks) * unit;
+#else
+    const QStorageInfo info(CleanFolder(folder));
+    if (!info.isValid() || !info.isReady())
+        return false;
+    available = info.bytesAvailable();
+    total = info.bytesTotal();
+#endif
+    return total > 0 && available >= 0;
+}
+
 QString FreeSpaceText(const QString &folder, QChar decimalSeparator)
 {
-    if (!IsExistingFolder(folder))
+    qint64 available = 0;
+    qint64 total = 0;
+    if (!VolumeSpace(folder, available, total))
         return QString();
-    QStorageInfo info(folder);
-    if (!info.isValid() || !info.isReady() || info.bytesTotal() <= 0)
-        return QString();
-    return SizeText(info.bytesAvailable(), 1024, decimalSeparator) + tld("dialogs", " free of ") +
-           SizeText(info.bytesTotal(), 1024, decimalSeparator);
+    return SizeText(available, 1024, decimalSeparator) + tld("dialogs", " free of ") +
+           SizeText(total, 1024, decimalSeparator);
 }
 
 QString CleanFolder(const QString &path)

@@ -52,6 +52,20 @@ struct TVolume {
     QByteArray FileSystemType;
     bool Network = false;
 };
+// One line of the system's mount table.
+struct TMountEntry {
+    QString RootPath;
+    QByteArray FileSystemType;
+    QString Name;
+};
+QList<TMountEntry> SystemMountTable();
+// The volumes the tree offers for these mounts: pseudo file systems and
+// system mount points left out, one entry per root, sorted by root.
+QList<TVolume> VolumesFromMounts(const QList<TMountEntry> &mounts);
+// The list with the file-system root first. A chroot or sandbox whose
+// mount table does not list "/" still has a file system to browse.
+QList<TVolume> WithFileSystemRoot(QList<TVolume> volumes);
+// The volumes of this machine, the file-system root always among them.
 QList<TVolume> MountedVolumes();
 // Kernel and runtime file systems that never hold user files.
 bool IsPseudoFileSystem(const QByteArray &type);
@@ -61,6 +75,10 @@ bool IsSystemMountPoint(const QString &rootPath);
 // Whether path lies on a network file system.
 bool IsOnNetworkVolume(const QString &path);
 
+// Bytes free for the user and in all on the volume of folder, asked of the
+// file system itself (not looked up in the mount table, which may not list
+// the folder's volume); false when the system cannot tell.
+bool VolumeSpace(const QString &folder, qint64 &available, qint64 &total);
 // "<free> free of <total>" in units of 1024 for the volume of folder; empty
 // when the system cannot tell. decimalSeparator null: the locale's.
 QString FreeSpaceText(const QString &folder, QChar decimalSeparator = QChar());

@@ -163,8 +163,10 @@ TShellMove TShellDirState::GoDefault(TShellRoot root, const QString &defaultDir)
 {
     TShellMove m;
     const QString dir = CleanFolder(defaultDir);
+    // "/" is a volume's top even where the mount table does not list it.
     const QStorageInfo volume(dir);
-    const bool volumeRoot = volume.isValid() && CleanFolder(volume.rootPath()) == dir;
+    const bool volumeRoot =
+        dir == QLatin1String("/") || (volume.isValid() && CleanFolder(volume.rootPath()) == dir);
     m.ChangeRoot = true;
     if (root == TShellRoot::srNetwork || volumeRoot) {
         m.Root = root == TShellRoot::srNetwork ? TShellRoot::srNetwork : TShellRoot::srComputer;

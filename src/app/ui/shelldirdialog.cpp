@@ -281,6 +281,7 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : QDialog(parent)
         return ok;
     };
     AskDelete = [this](const QString &path) { return askDeleteChoice(this, path); };
+    ListVolumes = [] { return MountedVolumes(); };
 
     resize(kDefaultTreeWidth + 24, kDefaultHeight);
     SetRoot(TShellRoot::srComputer);
@@ -490,7 +491,7 @@ void TShellDirDialog::SetRoot(TShellRoot root, const QString &rootFolder)
                     h->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
                 }
             }
-            for (const TVolume &v : MountedVolumes()) {
+            for (const TVolume &v : WithFileSystemRoot(ListVolumes ? ListVolumes() : QList<TVolume>())) {
                 if (v.Network != network)
                     continue;
                 const QString label = v.RootPath == QLatin1String("/")

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/core/folderops.h"
 #include "app/core/shelldir.h"
 
 class QCheckBox;
@@ -40,6 +41,10 @@ public:
     // The two questions the commands ask; tests answer them without windows.
     std::function<bool(const QString &title, QString &name)> AskFolderName;
     std::function<TDeleteChoice(const QString &path)> AskDelete;
+    // The volumes "Computer" and "Network" list (the machine's mount table
+    // unless a test hands in its own). The file-system root is offered
+    // whether or not the list names it.
+    std::function<QList<folderops::TVolume>()> ListVolumes;
 
     // Commands, also reachable from buttons, keys and the tree's menu.
     void GoToFolder(const QString &folder);
