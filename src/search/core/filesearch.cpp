@@ -1,0 +1,1028 @@
+#include "search/core/filesearch.h"
+
+#include "app/core/atomicfile.h"
+#include "app/core/cp1252.h"
+#include "app/core/translation.h"
+#include "document/core/editsearch.h"
+#include "document/core/textfile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MARKLOOM_SSE2 1
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------- matching
+
+inline unsigned char lowerByte(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+// How often a byte turns up in the text of web sites, roughly (0 rare ..
+// 255 common); the finder anchors on the two rarest bytes of the needle.
+int byteFrequency(unsigned char c)
+{
+    if (c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n')
+        return 250;
+    if (c == 's' || c == 'r' || c == 'h' || c == 'l' || c == 'd' || c == '\n' || c == '<' || c == '>')
+        return 230;
+    if (c == '"' || c == '=' || c == '/' || c == 'c' || c == 'u' || c == 'm' || c == 'p')
+        return 210;
+    if (c >= 'a' && c <= 'z')
+        return 180;
+    if (c == '\t' || c == '\r' || c == '.' || c == ',' || c == '-' || c == ':' || c == ';')
+        return 170;
+    if (c >= '0' && c <= '9')
+        return 120;
+    if (c >= 'A' && c <= 'Z')
+        return 100;
+    if (c < 0x80)
+        return 60;
+    return 40;
+}
+
+// Finds a byte string, exactly or with ASCII letters folded. With folding the
+// needle is held in lower case.
+class TByteFinder {
+public:
+    TByteFinder(QByteArray needle, bool foldAscii) : FNeedle(std::move(needle)), FFold(foldAscii)
+    {
+        if (FFold)
+            for (char &c : FNeedle)
+                c = char(lowerByte(static_cast<unsigned char>(c)));
+        const qsizetype n = FNeedle.size();
+        // the rarest byte, then the rarest at another offset
+        auto freq = [&](qsizetype i) { return byteFrequency(static_cast<unsigned char>(FNeedle[i])); };
+        FI1 = 0;
+        for (qsizetype i = 1; i < n; ++i)
+            if (freq(i) < freq(FI1))
+                FI1 = i;
+        FI2 = FI1 == 0 && n > 1 ? 1 : 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (i != FI1 && freq(i) < freq(FI2))
+                FI2 = i;
+        if (n == 1)
+            FI2 = 0;
+        auto isLetter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+        FB1 = static_cast<unsigned char>(FNeedle[FI1]);
+        FB2 = static_cast<unsigned char>(FNeedle[FI2]);
+        FM1 = (FFold && isLetter(FB1)) ? 0x20 : 0;
+        FM2 = (FFold && isLetter(FB2)) ? 0x20 : 0;
+    }
+
+    qsizetype Size() const { return FNeedle.size(); }
+
+    // Offset of the first occurrence at or after from, -1 for none.
+    qsizetype Find(const unsigned char *h, qsizetype n, qsizetype from) const
+    {
+        const qsizetype m = FNeedle.size();
+        if (m == 0 || n - from < m)
+            return -1;
+        const qsizetype last = n - m; // last possible start
+        qsizetype i = from;
+#ifdef MARKLOOM_SSE2
+        const __m128i v1 = _mm_set1_epi8(char(FB1)), v2 = _mm_set1_epi8(char(FB2));
+        const __m128i o1 = _mm_set1_epi8(char(FM1)), o2 = _mm_set1_epi8(char(FM2));
+        while (i + 15 <= last) {
+            const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + FI1)), o1);
+            const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + FI2)), o2);
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v1), _mm_cmpeq_epi8(b, v2))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (Verify(h + i + bit))
+                    return i + bit;
+                mask &= mask - 1;
+            }
+            i += 16;
+        }
+#endif
+        for (; i <= last; ++i)
+            if ((h[i + FI1] | FM1) == FB1 && (h[i + FI2] | FM2) == FB2 && Verify(h + i))
+                return i;
+        return -1;
+    }
+
+private:
+    bool Verify(const unsigned char *p) const
+    {
+        const auto *q = reinterpret_cast<const unsigned char *>(FNeedle.constData());
+        const qsizetype m = FNeedle.size();
+        if (!FFold)
+            return memcmp(p, q, size_t(m)) == 0;
+        for (qsizetype k = 0; k < m; ++k)
+            if (lowerByte(p[k]) != q[k])
+                return false;
+        return true;
+    }
+
+    QByteArray FNeedle;
+    bool FFold;
+    qsizetype FI1 = 0, FI2 = 0;
+    unsigned char FB1 = 0, FB2 = 0, FM1 = 0, FM2 = 0;
+};
+
+// Length of the well-formed UTF-8 sequence at p, 0 for none.
+int utf8Len(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80)
+        return 1;
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (end - p < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The code point at p (kInvalid for a byte outside a sequence) and its length.
+char32_t utf8At(const unsigned char *p, const unsigned char *end, int *len)
+{
+    const int l = utf8Len(p, end);
+    *len = l ? l : 1;
+    switch (l) {
+    case 1:
+        return p[0];
+    case 2:
+        return char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+    case 3:
+        return char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+    case 4:
+        return char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+    }
+    return kInvalid;
+}
+
+// The kinds of text a file is searched in.
+enum TUnitKind { ukUtf8, ukAnsi, ukUtf16 };
+
+struct TMatch {
+    qsizetype Begin = -1, End = -1;
+};
+
+// Searches one text for the needle with the request's semantics. The text
+// is units of the kind (bytes, or char16_t for UTF-16).
+class TMatcher {
+public:
+    TMatcher(const QString &needle, bool matchCase, bool wholeWord)
+        : FNeedle(needle), FCase(matchCase), FWhole(wholeWord)
+    {
+        FAscii = std::all_of(needle.begin(), needle.end(), [](QChar c) { return c.unicode() < 0x80; });
+        FUtf8 = needle.toUtf8();
+        FAnsi = cp1252::encode(needle, &FAnsiOk);
+        FNeedsS = FKelvin = false;
+        for (QChar c : needle) {
+            const char16_t l = lowerByte(c.unicode() < 0x80 ? static_cast<unsigned char>(c.unicode()) : 0);
+            FNeedsS |= l == 's';
+            FKelvin |= l == 'k';
+        }
+        FExactUtf8 = std::make_unique<TByteFinder>(FUtf8, false);
+        if (FAscii)
+            FFoldAscii = std::make_unique<TByteFinder>(FUtf8, true);
+        if (FAnsiOk)
+            FExactAnsi = std::make_unique<TByteFinder>(FAnsi, false);
+        // folded code points of the needle, for the general paths
+        for (qsizetype i = 0; i < needle.size(); ++i) {
+            char32_t c = needle[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < needle.size() && needle[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(needle[i].unicode(), needle[i + 1].unicode());
+                ++i;
+            }
+            FFolded.append(QChar::toCaseFolded(c));
+        }
+        for (int b = 0; b < 256; ++b)
+            FAnsiFold[b] = char16_t(QChar::toCaseFolded(char32_t(cp1252::toUnicode(static_cast<unsigned char>(b)))));
+        FUnitsNeedle = needle.toUcs4().size() == needle.size(); // no pairs: the 1252 fold path can match
+        FNoBreaks = !needle.contains(QLatin1Char('\n')) && !needle.contains(QLatin1Char('\r'));
+    }
+
+    bool Empty() const { return FNeedle.isEmpty() || !FNoBreaks; }
+
+    // Prepares for one text: picks the path. False when no hit is possible.
+    bool Prepare(TUnitKind kind, const void *data, qsizetype size)
+    {
+        FKind = kind;
+        FData = data;
+        FSize = size;
+        FPath = pNone;
+        if (Empty())
+            return false;
+        switch (kind) {
+        case ukUtf8:
+            if (FCase) {
+                FPath = pExactUtf8;
+            } else if (FAscii && !hasFoldTraps()) {
+                FPath = pFoldAscii;
+            } else {
+                FPath = pFoldUtf8;
+            }
+            break;
+        case ukAnsi:
+            if (FCase)
+                FPath = FAnsiOk ? pExactAnsi : pNone;
+            else if (FAscii)
+                FPath = pFoldAscii;
+            else
+                FPath = FUnitsNeedle ? pFoldAnsi : pNone;
+            break;
+        case ukUtf16:
+            FPath = pUtf16;
+            break;
+        }
+        return FPath != pNone;
+    }
+
+    // Non-overlapping hits from left to right; a hit that is not a whole
+    // word when one is asked for lets the search go on one unit later.
+    template <typename F>
+    void ForEach(F &&onHit) const
+    {
+        qsizetype from = 0;
+        while (true) {
+            const TMatch m = FindRaw(from);
+            if (m.Begin < 0)
+                return;
+            if (FWhole && (!IsWordBreakChar(CharBefore(m.Begin)) || !IsWordBreakChar(CharAt(m.End)))) {
+                from = m.Begin + 1;
+                continue;
+            }
+            if (!onHit(m))
+                return;
+            from = m.End;
+        }
+    }
+
+    // The character (as the editor's UTF-16 unit next to the position)
+    // before pos and at pos; a blank outside the text.
+    QChar CharBefore(qsizetype pos) const
+    {
+        if (pos <= 0)
+            return QLatin1Char(' ');
+        switch (FKind) {
+        case ukAnsi:
+            return QChar(cp1252::toUnicode(bytes()[pos - 1]));
+        case ukUtf16:
+            return QChar(units()[pos - 1]);
+        case ukUtf8:
+            break;
+        }
+        const unsigned char *b = bytes(), *end = b + pos;
+        for (qsizetype back = 1; back <= 4 && back <= pos; ++back) {
+            int len;
+            const char32_t c = utf8At(end - back, end, &len);
+            if (len == back && c != kInvalid)
+                return c > 0xFFFF ? QChar(QChar::lowSurrogate(c)) : QChar(char16_t(c));
+            if ((end[-back] & 0xC0) != 0x80)
+                break;
+        }
+        return QChar(0xFFFD);
+    }
+    QChar CharAt(qsizetype pos) const
+    {
+        if (pos >= FSize)
+            return QLatin1Char(' ');
+        switch (FKind) {
+        case ukAnsi:
+            return QChar(cp1252::toUnicode(bytes()[pos]));
+        case ukUtf16:
+            return QChar(units()[pos]);
+        case ukUtf8:
+            break;
+        }
+        int len;
+        const char32_t c = utf8At(bytes() + pos, bytes() + FSize, &len);
+        if (c == kInvalid)
+            return QChar(0xFFFD);
+        return c > 0xFFFF ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c));
+    }
+
+private:
+    enum TPath { pNone, pExactUtf8, pFoldAscii, pFoldUtf8, pExactAnsi, pFoldAnsi, pUtf16 };
+
+    const unsigned char *bytes() const { return static_cast<const unsigned char *>(FData); }
+    const char16_t *units() const { return static_cast<const char16_t *>(FData); }
+
+    // Characters outside ASCII whose folded form is an ASCII letter (the
+    // long s and the Kelvin sign): an ASCII needle holding that letter needs
+    // the general path in a text holding them.
+    bool hasFoldTraps() const
+    {
+        const QByteArrayView t(static_cast<const char *>(FData), FSize);
+        return (FNeedsS && t.contains("\xC5\xBF")) || (FKelvin && t.contains("\xE2\x84\xAA"));
+    }
+
+    TMatch FindRaw(qsizetype from) const
+    {
+        TMatch m;
+        switch (FPath) {
+        case pNone:
+            break;
+        case pExactUtf8:
+        case pFoldAscii:
+        case pExactAnsi: {
+            const TByteFinder &f = FPath == pExactUtf8 ? *FExactUtf8 : FPath == pFoldAscii ? *FFoldAscii : *FExactAnsi;
+            m.Begin = f.Find(bytes(), FSize, from);
+            if (m.Begin >= 0)
+                m.End = m.Begin + f.Size();
+            break;
+        }
+        case pFoldUtf8:
+            return findFoldUtf8(from);
+        case pFoldAnsi:
+            return findFoldAnsi(from);
+        case pUtf16: {
+            const QStringView hay(units(), FSize);
+            m.Begin = hay.indexOf(FNeedle, from, FCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            if (m.Begin >= 0)
+                m.End = m.Begin + FNeedle.size();
+            break;
+        }
+        }
+        return m;
+    }
+
+    TMatch findFoldUtf8(qsizetype from) const
+    {
+        const unsigned char *b = bytes(), *end = b + FSize;
+        const char32_t first = FFolded.front();
+        qsizetype i = from;
+        while (i < FSize) {
+            int len;
+            const char32_t c = utf8At(b + i, end, &len);
+            if (c != kInvalid && QChar::toCaseFolded(c) == first) {
+                qsizetype j = i + len;
+                qsizetype k = 1;
+                for (; k < FFolded.size() && j < FSize; ++k) {
+                    int l2;
+                    const char32_t d = utf8At(b + j, end, &l2);
+                    if (d == kInvalid || QChar::toCaseFolded(d) != FFolded[k])
+                        break;
+                    j += l2;
+                }
+                if (k == FFolded.size())
+                    return {i, j};
+            }
+            i += len;
+        }
+        return {};
+    }
+
+    TMatch findFoldAnsi(qsizetype from) const
+    {
+        const unsigned char *b = bytes();
+        const qsizetype m = FFolded.size();
+        for (qsizetype i = from; i + m <= FSize; ++i) {
+            qsizetype k = 0;
+            while (k < m && FAnsiFold[b[i + k]] == FFolded[k])
+                ++k;
+            if (k == m)
+                return {i, i + m};
+        }
+        return {};
+    }
+
+    QString FNeedle;
+    bool FCase, FWhole;
+    bool FAscii = false, FAnsiOk = false, FNeedsS = false, FKelvin = false, FUnitsNeedle = true, FNoBreaks = true;
+    QByteArray FUtf8, FAnsi;
+    std::unique_ptr<TByteFinder> FExactUtf8, FFoldAscii, FExactAnsi;
+    QList<char32_t> FFolded;
+    char16_t FAnsiFold[256];
+    TUnitKind FKind = ukUtf8;
+    const void *FData = nullptr;
+    qsizetype FSize = 0;
+    TPath FPath = pNone;
+};
+
+// ---------------------------------------------------------------- positions
+
+// Turns unit offsets of a text into (column, line), moving forward only.
+// Breaks are CR LF, CR and LF, as the editor splits lines.
+template <typename Unit>
+class TLineCursor {
+public:
+    TLineCursor(const Unit *data, qsizetype size) : FData(data), FSize(size) {}
+
+    void AdvanceTo(qsizetype pos)
+    {
+        for (qsizetype i = FPos; i < pos; ++i) {
+            const Unit c = FData[i];
+            if (c == Unit('\n') || (c == Unit('\r') && (i + 1 >= FSize || FData[i + 1] != Unit('\n')))) {
+                ++FLine;
+                FLineStart = i + 1;
+            }
+        }
+        FPos = std::max(FPos, pos);
+    }
+    int Line() const { return FLine; }
+    qsizetype LineStart() const { return FLineStart; }
+    qsizetype LineEnd() const
+    {
+        qsizetype e = FLineStart;
+        while (e < FSize && FData[e] != Unit('\n') && FData[e] != Unit('\r'))
+            ++e;
+        return e;
+    }
+
+private:
+    const Unit *FData;
+    qsizetype FSize;
+    qsizetype FPos = 0;
+    int FLine = 1;
+    qsizetype FLineStart = 0;
+};
+
+QString decodeUnits(TUnitKind kind, const void *data, qsizetype from, qsizetype to)
+{
+    if (kind == ukUtf16)
+        return QString(reinterpret_cast<const QChar *>(static_cast<const char16_t *>(data) + from), to - from);
+    const QByteArrayView b(static_cast<const char *>(data) + from, to - from);
+    return kind == ukAnsi ? cp1252::decode(b) : QString::fromUtf8(b);
+}
+
+qsizetype unitsToColumns(TUnitKind kind, const void *data, qsizetype from, qsizetype to)
+{
+    if (kind == ukUtf8)
+        return Utf16Length(QByteArrayView(static_cast<const char *>(data) + from, to - from));
+    return to - from;
+}
+
+int firstNonBlankColumn(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (line[i] != QLatin1Char(' ') && line[i] != QLatin1Char('\t'))
+            return int(i + 1);
+    return 0;
+}
+
+// Hits of a text from its (begin, end) unit ranges.
+template <typename Unit>
+QList<TSearchHit> hitsOf(TUnitKind kind, const Unit *data, qsizetype size, const QList<TMatch> &ranges)
+{
+    QList<TSearchHit> out;
+    out.reserve(ranges.size());
+    TLineCursor<Unit> cur(data, size);
+    for (const TMatch &r : ranges) {
+        cur.AdvanceTo(r.Begin);
+        TSearchHit h;
+        h.Line = cur.Line();
+        const qsizetype ls = cur.LineStart(), le = cur.LineEnd();
+        h.LineText = decodeUnits(kind, data, ls, le);
+        h.Column = int(unitsToColumns(kind, data, ls, r.Begin)) + 1;
+        h.Pos.BBegin = TBufferCoord{h.Column, h.Line};
+        h.Pos.FSpaces = firstNonBlankColumn(h.LineText);
+        cur.AdvanceTo(r.End);
+        h.Pos.BEnd = TBufferCoord{int(unitsToColumns(kind, data, cur.LineStart(), r.End)) + 1, cur.Line()};
+        out.append(std::move(h));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- files
+
+bool readInto(const QString &fileName, QByteArray &buf, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = f.errorString();
+        return false;
+    }
+    qint64 size = f.size();
+    buf.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(buf.data() + got, size - got);
+        if (n < 0) {
+            *error = f.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    buf.resize(qsizetype(got));
+    // a file that grew while being read
+    char more[4096];
+    qint64 n;
+    while ((n = f.read(more, sizeof more)) > 0)
+        buf.append(more, qsizetype(n));
+    return true;
+}
+
+bool isBinary(QByteArrayView data, const TDetectedEncoding &enc)
+{
+    if (enc.Encoding == seUTF16LE || enc.Encoding == seUTF16BE)
+        return false;
+    return memchr(data.data(), 0, size_t(std::min(data.size(), kDetectBytes))) != nullptr;
+}
+
+QString nativeName(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+bool insideFolder(const QString &fileName, const QString &canonicalRoot)
+{
+    if (canonicalRoot.isEmpty())
+        return true;
+    const QString c = QFileInfo(fileName).canonicalFilePath();
+    return !c.isEmpty() && c.startsWith(canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/'));
+}
+
+// The run over one file or supplied text.
+class TRun {
+public:
+    TRun(const TFileSearchRequest &req, TFileSearchObserver *obs, const std::atomic<bool> *cancel)
+        : R(req), Obs(obs), Cancel(cancel), M(req.SearchText, req.MatchCase, req.WholeWord)
+    {
+        FReplUtf8 = req.ReplaceText.toUtf8();
+        FReplAnsi = cp1252::encode(req.ReplaceText, &FReplAnsiOk);
+    }
+
+    bool Cancelled() const { return FCancelled || (Cancel && Cancel->load(std::memory_order_relaxed)); }
+
+    void Message(TFileSearchResult &res, const QString &text)
+    {
+        res.Messages << text;
+        if (Obs)
+            Obs->Message(text);
+    }
+
+    // false when the whole run is to stop (cancel)
+    bool DoText(const TSearchSource &src, const QString &canonicalRoot, TFileSearchResult &res, TFileHits &out, bool &found)
+    {
+        found = false;
+        out = TFileHits();
+        out.FileName = src.FileName;
+        if (src.HasText) {
+            out.Encoding = seUTF16LE;
+            ++res.FilesSearched;
+            return DoUnits(ukUtf16, reinterpret_cast<const char16_t *>(src.Text.utf16()), src.Text.size(), nullptr,
+                           res, out, found);
+        }
+        QString error;
+        if (!QFileInfo::exists(src.FileName))
+            return true; // vanished since collected: skipped without a message
+        if (!readInto(src.FileName, FBuf, &error)) {
+            ++res.Errors;
+            Message(res, tl("The file \"%1\" could not be read:\n%2").arg(nativeName(src.FileName), error));
+            return true;
+        }
+        ++res.FilesSearched;
+        const TDetectedEncoding enc = DetectEncoding(FBuf);
+        out.Encoding = enc.Encoding;
+        out.HadBom = enc.HasBom;
+        if (isBinary(FBuf, enc)) {
+            ++res.BinarySkipped;
+            --res.FilesSearched;
+            return true;
+        }
+        FCanonicalRoot = canonicalRoot;
+        const qsizetype bom = enc.BomLength();
+        switch (enc.Encoding) {
+        case seUTF8:
+        case seAnsi:
+            return DoUnits(enc.Encoding == seUTF8 ? ukUtf8 : ukAnsi, FBuf.constData() + bom, FBuf.size() - bom,
+                           &enc, res, out, found);
+        case seUTF16LE:
+        case seUTF16BE: {
+            const qsizetype n = (FBuf.size() - bom) / 2;
+            FUnits.resize(n);
+            const auto *s = reinterpret_cast<const unsigned char *>(FBuf.constData() + bom);
+            const bool be = enc.Encoding == seUTF16BE;
+            char16_t *d = reinterpret_cast<char16_t *>(FUnits.data());
+            for (qsizetype i = 0; i < n; ++i)
+                d[i] = be ? char16_t(s[2 * i] << 8 | s[2 * i + 1]) : char16_t(s[2 * i] | s[2 * i + 1] << 8);
+            return DoUnits(ukUtf16, reinterpret_cast<const char16_t *>(FUnits.utf16()), n, &enc, res, out, found);
+        }
+        }
+        return true;
+    }
+
+private:
+    template <typename Unit>
+    bool DoUnits(TUnitKind kind, const Unit *data, qsizetype size, const TDetectedEncoding *enc,
+                 TFileSearchResult &res, TFileHits &out, bool &found)
+    {
+        if (!M.Prepare(kind, data, size))
+            return true;
+        FRanges.clear();
+        M.ForEach([&](const TMatch &m) {
+            FRanges.append(m);
+            return true;
+        });
+        if (FRanges.isEmpty())
+            return true;
+        if (!R.Replace) {
+            found = true;
+            out.HitCount = int(FRanges.size());
+            if (!R.CountOnly)
+                out.Hits = hitsOf(kind, data, size, FRanges);
+            return true;
+        }
+        // the replacement in the text's units
+        const Unit *repl;
+        qsizetype replLen;
+        if (kind == ukUtf16) {
+            repl = reinterpret_cast<const Unit *>(R.ReplaceText.utf16());
+            replLen = R.ReplaceText.size();
+        } else if (kind == ukUtf8) {
+            repl = reinterpret_cast<const Unit *>(FReplUtf8.constData());
+            replLen = FReplUtf8.size();
+        } else {
+            if (!FReplAnsiOk) {
+                ++res.Errors;
+                Message(res, tl("The file \"%1\" was not changed: the replacement holds characters its "
+                                "encoding (ANSI) cannot hold.").arg(nativeName(out.FileName)));
+                return true;
+            }
+            repl = reinterpret_cast<const Unit *>(FReplAnsi.constData());
+            replLen = FReplAnsi.size();
+        }
+        // build the new text; the new ranges are those of the inserted text
+        std::basic_string<Unit> text;
+        text.reserve(size_t(size + FRanges.size() * std::max<qsizetype>(replLen - (FRanges[0].End - FRanges[0].Begin), 0)));
+        QList<TMatch> done;
+        qsizetype at = 0, lineStartOut = 0;
+        TReplaceReply reply = rrNo;
+        for (const TMatch &m : std::as_const(FRanges)) {
+            // copy up to the hit, remembering where the current line starts in the new text
+            for (qsizetype i = at; i < m.Begin; ++i) {
+                const Unit c = data[i];
+                text.push_back(c);
+                if (c == Unit('\n') || (c == Unit('\r') && (i + 1 >= size || data[i + 1] != Unit('\n'))))
+                    lineStartOut = qsizetype(text.size());
+            }
+            at = m.Begin;
+            if (R.Confirm && reply != rrAllInFile) {
+                reply = Ask(kind, text, lineStartOut, data, size, m, out.FileName);
+                if (reply == rrCancel) {
+                    FCancelled = true;
+                    return false;
+                }
+            }
+            if (R.Confirm && reply == rrNo)
+                continue; // the original text is copied with the next piece
+            const qsizetype b = qsizetype(text.size());
+            text.append(repl, size_t(replLen));
+            done.append(TMatch{b, qsizetype(text.size())});
+            at = m.End;
+            for (qsizetype i = 0; i < replLen; ++i)
+                if (repl[i] == Unit('\n') || repl[i] == Unit('\r'))
+                    lineStartOut = b + i + 1;
+        }
+        text.append(data + at, size_t(size - at));
+        if (done.isEmpty())
+            return true;
+        out.HitCount = int(done.size());
+        out.Replaced = int(done.size());
+        if (!R.CountOnly)
+            out.Hits = hitsOf(kind, text.data(), qsizetype(text.size()), done);
+        if (!enc) {
+            // a supplied text: handed back, not written
+            out.NewText = QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+            found = true;
+            return true;
+        }
+        if (R.DryRun) {
+            found = true;
+            return true;
+        }
+        // the new bytes: mark and every byte outside the hits as they were
+        QByteArray bytes;
+        const qsizetype bom = enc->BomLength();
+        if (kind == ukUtf16) {
+            bytes.reserve(bom + qsizetype(text.size()) * 2 + 1);
+            bytes.append(FBuf.constData(), bom);
+            const bool be = enc->Encoding == seUTF16BE;
+            for (const Unit u : text) {
+                const char16_t c = char16_t(u);
+                bytes.append(char(be ? c >> 8 : c & 0xFF));
+                bytes.append(char(be ? c & 0xFF : c >> 8));
+            }
+            if ((FBuf.size() - bom) & 1)
+                bytes.append(FBuf.back()); // an odd last byte stays
+        } else {
+            bytes.reserve(bom + qsizetype(text.size()));
+            bytes.append(FBuf.constData(), bom);
+            bytes.append(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+        }
+        if (Write(out.FileName, bytes, res)) {
+            out.Written = true;
+            ++res.FilesWritten;
+            found = true;
+        }
+        return true;
+    }
+
+    template <typename Unit>
+    TReplaceReply Ask(TUnitKind kind, const std::basic_string<Unit> &text, qsizetype lineStartOut, const Unit *data,
+                      qsizetype size, const TMatch &m, const QString &fileName)
+    {
+        TReplaceQuestion q;
+        q.FileName = fileName;
+        q.SearchText = R.SearchText;
+        q.ReplaceText = R.ReplaceText;
+        qsizetype le = m.Begin;
+        while (le < size && data[le] != Unit('\n') && data[le] != Unit('\r'))
+            ++le;
+        q.LineText = decodeUnits(kind, text.data(), lineStartOut, qsizetype(text.size()))
+                     + decodeUnits(kind, data, m.Begin, le);
+        TLineCursor<Unit> cur(text.data(), qsizetype(text.size()));
+        cur.AdvanceTo(qsizetype(text.size()));
+        q.Line = cur.Line();
+        q.Column = int(unitsToColumns(kind, text.data(), lineStartOut, qsizetype(text.size()))) + 1;
+        return Obs ? Obs->ConfirmReplace(q) : rrYes;
+    }
+
+    bool Write(const QString &fileName, const QByteArray &bytes, TFileSearchResult &res)
+    {
+        const QString name = nativeName(fileName);
+        auto fail = [&](const QString &text) {
+            ++res.Errors;
+            Message(res, text);
+            return false;
+        };
+        if (!insideFolder(fileName, FCanonicalRoot))
+            return fail(tl("The file \"%1\" was not changed: it lies outside the folder \"%2\".")
+                            .arg(name, nativeName(FCanonicalRoot)));
+        const QFileInfo fi(fileName);
+        if (!(fi.permissions() & QFileDevice::WriteUser))
+            return fail(tl("The file \"%1\" was not changed: it is read-only.").arg(name));
+        // Another program may have changed the file since it was read (a
+        // confirmation can take long): its hits would no longer be where
+        // they were found.
+        QByteArray now;
+        QString error;
+        if (!readInto(fileName, now, &error) || now != FBuf)
+            return fail(tl("The file \"%1\" was not changed: another program changed it during the search.")
+                            .arg(name));
+        if (!WriteFileAtomic(fileName, bytes, &error))
+            return fail(tl("The file \"%1\" could not be written:\n%2").arg(name, error));
+        return true;
+    }
+
+    const TFileSearchRequest &R;
+    TFileSearchObserver *Obs;
+    const std::atomic<bool> *Cancel;
+    TMatcher M;
+    QByteArray FBuf, FReplUtf8, FReplAnsi;
+    bool FReplAnsiOk = true;
+    QString FUnits;
+    QList<TMatch> FRanges;
+    QString FCanonicalRoot;
+    bool FCancelled = false;
+};
+
+void collectInto(const QString &folder, const QString &canonical, const TTextFilter &filter, bool recursive,
+                 QSet<QString> &visited, QStringList &out, const std::atomic<bool> *cancel)
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return;
+    QStringList dirs, files;
+    QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QList<bool> dirIsLink;
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.isDir()) {
+            if (recursive)
+                dirs << fi.fileName();
+        } else if (fi.isFile()) {
+            const QString name = fi.fileName();
+            if (!name.startsWith(QLatin1Char('~')) && filter.MatchesFilter(TTextFilter::ExtensionOf(name)))
+                files << name;
+        }
+    }
+    auto byName = [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(dirs.begin(), dirs.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    for (const QString &d : std::as_const(dirs)) {
+        const QString path = folder + d;
+        const QFileInfo fi(path);
+        const QString canon = fi.isSymLink() ? fi.canonicalFilePath() : canonical + QLatin1Char('/') + d;
+        if (canon.isEmpty() || visited.contains(canon))
+            continue; // a link back into a folder already searched
+        visited.insert(canon);
+        collectInto(path + QLatin1Char('/'), canon, filter, recursive, visited, out, cancel);
+    }
+    for (const QString &f : std::as_const(files))
+        out << folder + f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+QString TSearchHit::EntryText() const
+{
+    QString line = LineText;
+    const int b = Pos.BBegin.Char - 1;
+    const int e = Pos.BEnd.Line == Pos.BBegin.Line ? Pos.BEnd.Char - 1 : -1;
+    if (e >= b && e <= line.size())
+        line.insert(e, QLatin1Char('|'));
+    if (b >= 0 && b <= line.size())
+        line.insert(b, QLatin1Char('|'));
+    return QString::number(Line) + QStringLiteral(": ") + line.trimmed();
+}
+
+QString TFileSearchResult::StatusText() const
+{
+    if (Cancelled)
+        return tl("Searching was cancelled!");
+    if (FilesWithHits == 0)
+        return tl("Found no matches");
+    return tl("%1 matches found in\r\n%2 file(s)!").arg(Hits).arg(FilesWithHits);
+}
+
+QStringList CollectFiles(const QString &folder, const TTextFilter &filter, bool recursive, const std::atomic<bool> *cancel)
+{
+    QStringList out;
+    QString base = QDir::fromNativeSeparators(folder);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString canonical = QFileInfo(base).canonicalFilePath();
+    if (canonical.isEmpty())
+        return out;
+    QSet<QString> visited{canonical};
+    collectInto(base, canonical, filter, recursive, visited, out, cancel);
+    return out;
+}
+
+TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchObserver *observer,
+                                const std::atomic<bool> *cancel)
+{
+    TFileSearchResult res;
+    TTextFilter filter(false, true);
+    filter.SetTypeList(request.FileTypes);
+    QList<TSearchSource> sources;
+    QString canonicalRoot;
+    if (request.Scope == ssOpenFiles) {
+        for (const TSearchSource &s : request.OpenFiles)
+            if (filter.MatchesFilter(TTextFilter::ExtensionOf(s.FileName)))
+                sources << s;
+    } else {
+        const QFileInfo dir(request.Folder);
+        if (!dir.isDir()) {
+            res.FolderMissing = true;
+            res.Messages << tl("Directory:\r\n%1\r\nnot found!").arg(request.Folder);
+            if (observer)
+                observer->Message(res.Messages.back());
+        } else {
+            canonicalRoot = dir.canonicalFilePath();
+            const bool recursive = request.Scope == ssProjectFiles || request.SubFolders;
+            for (const QString &f : CollectFiles(request.Folder, filter, recursive, cancel))
+                sources << TSearchSource{f, false, QString()};
+        }
+    }
+    res.FilesTotal = int(sources.size());
+    if (observer)
+        observer->Started(res.FilesTotal);
+    TRun run(request, observer, cancel);
+    if (request.SearchText.isEmpty())
+        return res;
+    for (int i = 0; i < sources.size(); ++i) {
+        if (run.Cancelled()) {
+            res.Cancelled = true;
+            break;
+        }
+        TFileHits hits;
+        bool found = false;
+        const bool goOn = run.DoText(sources[i], canonicalRoot, res, hits, found);
+        if (!goOn || run.Cancelled()) {
+            res.Cancelled = true; // this file's hits are dropped, it was not written
+            break;
+        }
+        if (found) {
+            ++res.FilesWithHits;
+            res.Hits += hits.HitCount;
+            res.Replaced += hits.Replaced;
+            res.Files.append(std::move(hits));
+        }
+        if (observer)
+            observer->FileDone(i, res.FilesTotal, sources[i].FileName, found ? &res.Files.back() : nullptr);
+    }
+    if (sources.isEmpty() && cancel && cancel->load())
+        res.Cancelled = true;
+    return res;
+}
+
+QList<TSearchHit> FindInText(const QString &text, const QString &search, bool matchCase, bool wholeWord)
+{
+    TMatcher m(search, matchCase, wholeWord);
+    QList<TMatch> ranges;
+    if (m.Prepare(ukUtf16, reinterpret_cast<const char16_t *>(text.utf16()), text.size()))
+        m.ForEach([&](const TMatch &r) {
+            ranges.append(r);
+            return true;
+        });
+    return hitsOf(ukUtf16, reinterpret_cast<const char16_t *>(text.utf16()), text.size(), ranges);
+}
+
+// ---------------------------------------------------------------- job
+
+struct TFileSearchJob::TImpl : TFileSearchObserver {
+    TFileSearchJob *Job = nullptr;
+    QThread *Thread = nullptr;
+    std::atomic<bool> CancelFlag{false};
+    TFileSearchRequest Request;
+
+    void Started(int total) override { Q_EMIT Job->Started(total); }
+    void FileDone(int index, int total, const QString &fileName, const TFileHits *hits) override
+    {
+        if (hits)
+            Q_EMIT Job->FileFound(*hits);
+        Q_EMIT Job->Progress(index, total, fileName);
+    }
+    TReplaceReply ConfirmReplace(const TReplaceQuestion &q) override
+    {
+        if (!Job->ConfirmHandler)
+            return rrYes;
+        if (CancelFlag.load())
+            return rrCancel;
+        TReplaceReply reply = rrCancel;
+        QMetaObject::invokeMethod(
+            Job, [&] { reply = CancelFlag.load() ? rrCancel : Job->ConfirmHandler(q); }, Qt::BlockingQueuedConnection);
+        return reply;
+    }
+    void Message(const QString &text) override { Q_EMIT Job->Message(text); }
+};
+
+TFileSearchJob::TFileSearchJob(QObject *parent) : QObject(parent), d(std::make_unique<TImpl>())
+{
+    d->Job = this;
+    qRegisterMetaType<TFileHits>("TFileHits");
+}
+
+TFileSearchJob::~TFileSearchJob()
+{
+    Cancel();
+    Wait();
+    delete d->Thread;
+}
+
+bool TFileSearchJob::Start(const TFileSearchRequest &request)
+{
+    if (IsRunning())
+        return false;
+    if (d->Thread) {
+        d->Thread->wait();
+        delete d->Thread;
+        d->Thread = nullptr;
+    }
+    d->Request = request;
+    d->CancelFlag = false;
+    FResult = TFileSearchResult();
+    d->Thread = QThread::create([this] { FResult = RunFileSearch(d->Request, d.get(), &d->CancelFlag); });
+    connect(d->Thread, &QThread::finished, this, &TFileSearchJob::Finished);
+    d->Thread->start();
+    return true;
+}
+
+void TFileSearchJob::Cancel()
+{
+    d->CancelFlag = true;
+}
+
+bool TFileSearchJob::IsRunning() const
+{
+    return d->Thread && d->Thread->isRunning();
+}
+
+void TFileSearchJob::Wait()
+{
+    if (d->Thread)
+        d->Thread->wait();
+}
