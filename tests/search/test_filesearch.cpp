@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"ansi case", QByteArray("caf\xE9 CAF\xC9\nx caf\xE9"), "CAFÉ", true, false, {"1:6-10"}},
         MatchCase{"ansi unrepresentable", QByteArray("caf\xE9"), "caf\xE2\x82\xAC\xE2\x98\x83", true, false, {}},
         MatchCase{"at line ends", QByteArray("ab\nab\rab\r\nab"), "ab", false, false, {"1:1-3", "2:1-3", "3:1-3", "4:1-3"}},
-        MatchCase{"long s and kelvin", QString::fromUtf8("\xC5\xBFun \xE2\x84\xAAey").toUtf8(), "sunkey", false, false, {}},
+        MatchCase{"long s and kelvin", QString::fromUtf8("\xC5\xBFun \xE2\x84\xAA" "ey").toUtf8(), "sunkey", false, false, {}},
         MatchCase{"long s folds to s", QString::fromUtf8("x \xC5\xBFun").toUtf8(), "SUN", false, false, {"1:3-6"}},
         MatchCase{"column counts utf16 units", QString::fromUtf8("\xF0\x9F\x98\x80 x").toUtf8(), "x", false, true, {"1:4-5"}},
         MatchCase{"word chars", QByteArray("_foo foo1 éfoo foo"), "foo", false, true, {"1:16-19"}},

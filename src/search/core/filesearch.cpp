@@ -775,8 +775,11 @@ private:
         if (!insideFolder(fileName, FCanonicalRoot))
             return fail(tl("The file \"%1\" was not changed: it lies outside the folder \"%2\".")
                             .arg(name, nativeName(FCanonicalRoot)));
-        const QFileInfo fi(fileName);
-        if (!(fi.permissions() & QFileDevice::WriteUser))
+        // No write bit at all counts too: the administrator may write anything,
+        // but a file marked read-only is not to be replaced behind its back.
+        const QFileDevice::Permissions perms = QFileInfo(fileName).permissions();
+        if (!(perms & QFileDevice::WriteUser)
+            || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
             return fail(tl("The file \"%1\" was not changed: it is read-only.").arg(name));
         // Another program may have changed the file since it was read (a
         // confirmation can take long): its hits would no longer be where
