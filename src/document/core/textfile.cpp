@@ -394,6 +394,17 @@ bool LooksLikeUtf8(QByteArrayView head)
     const auto *p = reinterpret_cast<const unsigned char *>(head.data());
     const auto *end = p + std::min(head.size(), kDetectBytes);
     while (p < end) {
+        // ASCII runs eight bytes at a time: most files are mostly ASCII,
+        // and runs over thousands of files detect every one
+        while (end - p >= 8) {
+            quint64 w;
+            memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         if (*p < 0x80) {
             ++p;
             continue;

@@ -15,10 +15,19 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// x86-64 always has SSE2; AVX2 is used when the processor has it. GCC and
+// Clang only: other compilers take the plain loop.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
 #define MARKLOOM_SSE2 1
 #endif
 
@@ -45,7 +54,7 @@ int byteFrequency(unsigned char c)
         return 180;
     if (c == '\t' || c == '\r' || c == '.' || c == ',' || c == '-' || c == ':' || c == ';')
         return 170;
-    if (c >= '0' && c <= '9')
+    if (c == '_' || (c >= '0' && c <= '9'))
         return 120;
     if (c >= 'A' && c <= 'Z')
         return 100;
@@ -70,10 +79,13 @@ public:
         for (qsizetype i = 1; i < n; ++i)
             if (freq(i) < freq(FI1))
                 FI1 = i;
-        FI2 = FI1 == 0 && n > 1 ? 1 : 0;
+        // the second: rarest among the other byte values, else another offset
+        FI2 = -1;
         for (qsizetype i = 0; i < n; ++i)
-            if (i != FI1 && freq(i) < freq(FI2))
+            if (FNeedle[i] != FNeedle[FI1] && (FI2 < 0 || freq(i) < freq(FI2)))
                 FI2 = i;
+        if (FI2 < 0)
+            FI2 = FI1 == 0 && n > 1 ? n - 1 : 0;
         if (n == 1)
             FI2 = 0;
         auto isLetter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
@@ -94,6 +106,12 @@ public:
         const qsizetype last = n - m; // last possible start
         qsizetype i = from;
 #ifdef MARKLOOM_SSE2
+        if (HaveAvx2()) {
+            const qsizetype at = FindAvx2(h, last, i);
+            if (at >= 0 || at == -1)
+                return at;
+            i = -at - 2; // where the wide loop stopped
+        }
         const __m128i v1 = _mm_set1_epi8(char(FB1)), v2 = _mm_set1_epi8(char(FB2));
         const __m128i o1 = _mm_set1_epi8(char(FM1)), o2 = _mm_set1_epi8(char(FM2));
         while (i + 15 <= last) {
@@ -116,6 +134,33 @@ public:
     }
 
 private:
+#ifdef MARKLOOM_SSE2
+    static bool HaveAvx2()
+    {
+        static const bool have = __builtin_cpu_supports("avx2");
+        return have;
+    }
+    // The 32-byte loop: the start found, -1 for none, or -(next start) - 2
+    // when the rest is too short for it.
+    __attribute__((target("avx2"))) qsizetype FindAvx2(const unsigned char *h, qsizetype last, qsizetype i) const
+    {
+        const __m256i v1 = _mm256_set1_epi8(char(FB1)), v2 = _mm256_set1_epi8(char(FB2));
+        const __m256i o1 = _mm256_set1_epi8(char(FM1)), o2 = _mm256_set1_epi8(char(FM2));
+        while (i + 31 <= last) {
+            const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + FI1)), o1);
+            const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + FI2)), o2);
+            unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (Verify(h + i + bit))
+                    return i + bit;
+                mask &= mask - 1;
+            }
+            i += 32;
+        }
+        return -i - 2;
+    }
+#endif
     bool Verify(const unsigned char *p) const
     {
         const auto *q = reinterpret_cast<const unsigned char *>(FNeedle.constData());
@@ -509,9 +554,57 @@ QList<TSearchHit> hitsOf(TUnitKind kind, const Unit *data, qsizetype size, const
 
 // ---------------------------------------------------------------- files
 
-bool readInto(const QString &fileName, QByteArray &buf, QString *error)
+#ifdef Q_OS_UNIX
+// Whole files straight through the system calls: a run opens thousands of
+// files, and QFile's extra bookkeeping per file costs more than the search.
+// Returns false with *error set; *missing when the file is gone.
+bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    struct stat st;
+    qsizetype size = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        size = qsizetype(st.st_size);
+    // one byte more than the size, so that the end is seen without a second read
+    buf.resize(size + 1);
+    qsizetype got = 0;
+    while (true) {
+        if (got == buf.size())
+            buf.resize(buf.size() + std::max<qsizetype>(buf.size(), 65536));
+        const ssize_t n = ::read(fd, buf.data() + got, size_t(buf.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got < buf.size())
+            continue; // a short read: ask again until the end
+    }
+    ::close(fd);
+    buf.resize(got);
+    return true;
+}
+#else
+bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr)
 {
     QFile f(fileName);
+    if (missing)
+        *missing = !f.exists();
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = f.errorString();
         return false;
@@ -537,6 +630,7 @@ bool readInto(const QString &fileName, QByteArray &buf, QString *error)
         buf.append(more, qsizetype(n));
     return true;
 }
+#endif
 
 bool isBinary(QByteArrayView data, const TDetectedEncoding &enc)
 {
@@ -590,9 +684,10 @@ public:
                            res, out, found);
         }
         QString error;
-        if (!QFileInfo::exists(src.FileName))
-            return true; // vanished since collected: skipped without a message
-        if (!readInto(src.FileName, FBuf, &error)) {
+        bool missing = false;
+        if (!readInto(src.FileName, FBuf, &error, &missing)) {
+            if (missing)
+                return true; // vanished since collected: skipped without a message
             ++res.Errors;
             Message(res, tl("The file \"%1\" could not be read:\n%2").arg(nativeName(src.FileName), error));
             return true;

@@ -235,6 +235,8 @@ bool TTextFilter::MatchesFilter(QStringView text) const
     bool r = true;
     if (FRegExp) {
         r = FExpr.match(text).hasMatch();
+    } else if (FMask.size() == 1 && FMask[0] == QLatin1Char('*')) {
+        r = true; // the usual "every type"
     } else if (!FMask.isEmpty()) {
         QStringView list(FMask);
         const bool all = list.startsWith(QLatin1Char('+'));
