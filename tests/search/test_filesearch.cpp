@@ -471,3 +471,49 @@ TEST(FindInText, MatchesTheEditorsSearch)
 }
 
 } // namespace
+
+namespace {
+
+// Large files are looked at piece by piece while they are read: hits in a
+// later piece and across the border of two pieces are found all the same.
+TEST(FileSearchLarge, HitsInLaterPiecesAndAcrossBorders)
+{
+    QTemporaryDir tmp;
+    for (const qsizetype at : {qsizetype(16384 - 3), qsizetype(128 * 1024 - 4), qsizetype(3 * 128 * 1024 + 100)}) {
+        QByteArray b(4 * 128 * 1024, 'x');
+        for (qsizetype i = 80; i < b.size(); i += 81)
+            b[i] = '\n';
+        b.replace(at, 8, "NEEDLE_1");
+        ASSERT_TRUE(testutil::writeFile(tmp.filePath("big.txt"), b));
+        TFileSearchRequest r;
+        r.Folder = tmp.path();
+        r.FileTypes = QString();
+        r.SearchText = QStringLiteral("needle_1");
+        TFileSearchResult res = RunFileSearch(r);
+        ASSERT_EQ(res.Hits, 1) << at;
+        EXPECT_EQ(res.Files[0].Hits[0].Line, int(at / 81) + 1);
+        r.MatchCase = true;
+        res = RunFileSearch(r);
+        EXPECT_EQ(res.Hits, 0);
+        // the long s is found late in the file as well
+        b.replace(at, 8, "\xC5\xBFun_ok_");
+        ASSERT_TRUE(testutil::writeFile(tmp.filePath("big.txt"), "\xC3\xA9" + b));
+        r.MatchCase = false;
+        r.SearchText = QStringLiteral("SUN_OK");
+        res = RunFileSearch(r);
+        EXPECT_EQ(res.Hits, 1) << at;
+    }
+    // a binary file is left after its first piece
+    QByteArray bin(300000, '\0');
+    bin.append("NEEDLE_1");
+    ASSERT_TRUE(testutil::writeFile(tmp.filePath("big.txt"), bin));
+    TFileSearchRequest r;
+    r.Folder = tmp.path();
+    r.FileTypes = QString();
+    r.SearchText = QStringLiteral("NEEDLE_1");
+    const TFileSearchResult res = RunFileSearch(r);
+    EXPECT_EQ(res.BinarySkipped, 1);
+    EXPECT_EQ(res.Hits, 0);
+}
+
+} // namespace

@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -271,6 +275,36 @@ public:
     }
 
     bool Empty() const { return FNeedle.isEmpty() || !FNoBreaks; }
+
+    // A byte finder whose match is needed for any hit in a text of the kind
+    // (null: none such, every text takes the full path); *impossible when
+    // no text of the kind can hold a hit. *traps: characters that fold into
+    // the needle's letters must be looked for as well (UTF-8, case ignored).
+    const TByteFinder *Prefilter(TUnitKind kind, bool *impossible, bool *traps) const
+    {
+        *impossible = Empty();
+        *traps = false;
+        if (*impossible)
+            return nullptr;
+        if (kind == ukUtf8) {
+            if (FCase)
+                return FExactUtf8.get();
+            *traps = FNeedsS || FKelvin;
+            return FAscii ? FFoldAscii.get() : nullptr;
+        }
+        if (kind == ukAnsi) {
+            if (FCase) {
+                *impossible = !FAnsiOk;
+                return FExactAnsi.get();
+            }
+            return FAscii ? FFoldAscii.get() : nullptr;
+        }
+        return nullptr;
+    }
+    bool HasFoldTraps(QByteArrayView t) const
+    {
+        return (FNeedsS && t.contains("\xC5\xBF")) || (FKelvin && t.contains("\xE2\x84\xAA"));
+    }
 
     // Prepares for one text: picks the path. False when no hit is possible.
     bool Prepare(TUnitKind kind, const void *data, qsizetype size)
@@ -558,7 +592,13 @@ QList<TSearchHit> hitsOf(TUnitKind kind, const Unit *data, qsizetype size, const
 // Whole files straight through the system calls: a run opens thousands of
 // files, and QFile's extra bookkeeping per file costs more than the search.
 // Returns false with *error set; *missing when the file is gone.
-bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr)
+// Read in pieces of this size, each looked at while it is still in the
+// processor's cache.
+constexpr qsizetype kPiece = 128 * 1024;
+using TPieceHandler = std::function<bool(qsizetype got)>;
+
+bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr,
+              const TPieceHandler &onPiece = {})
 {
     const QByteArray native = QFile::encodeName(fileName);
     int fd;
@@ -581,7 +621,8 @@ bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *mi
     while (true) {
         if (got == buf.size())
             buf.resize(buf.size() + std::max<qsizetype>(buf.size(), 65536));
-        const ssize_t n = ::read(fd, buf.data() + got, size_t(buf.size() - got));
+        const qsizetype want = onPiece ? std::min(kPiece, buf.size() - got) : buf.size() - got;
+        const ssize_t n = ::read(fd, buf.data() + got, size_t(want));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -592,15 +633,18 @@ bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *mi
         if (n == 0)
             break;
         got += n;
-        if (got < buf.size())
-            continue; // a short read: ask again until the end
+        if (onPiece && !onPiece(got))
+            break; // the rest is not needed
     }
     ::close(fd);
     buf.resize(got);
     return true;
 }
 #else
-bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr)
+using TPieceHandler = std::function<bool(qsizetype got)>;
+
+bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr,
+              const TPieceHandler & = {})
 {
     QFile f(fileName);
     if (missing)
@@ -685,22 +729,56 @@ public:
         }
         QString error;
         bool missing = false;
-        if (!readInto(src.FileName, FBuf, &error, &missing)) {
+        // While the file comes in, its pieces are checked for the needle's
+        // bytes; most files have none and need no more than that.
+        struct {
+            bool Decided = false, Binary = false, Impossible = false, Maybe = true, Traps = false;
+            const TByteFinder *Finder = nullptr;
+            qsizetype Scanned = 0, Bom = 0;
+        } pre;
+        auto look = [&](qsizetype got) {
+            const QByteArrayView all(FBuf.constData(), got);
+            if (!pre.Decided) {
+                pre.Decided = true;
+                const TDetectedEncoding e = DetectEncoding(all);
+                pre.Binary = isBinary(all, e);
+                pre.Bom = e.BomLength();
+                const TUnitKind kind = e.Encoding == seUTF8 ? ukUtf8 : e.Encoding == seAnsi ? ukAnsi : ukUtf16;
+                pre.Finder = M.Prefilter(kind, &pre.Impossible, &pre.Traps);
+                pre.Maybe = !pre.Finder && !pre.Impossible;
+                pre.Scanned = pre.Bom;
+                if (pre.Binary || pre.Impossible)
+                    return false;
+            }
+            if (pre.Maybe || !pre.Finder)
+                return true; // the full path needs the whole file
+            const qsizetype from = std::max(pre.Bom, pre.Scanned - (pre.Finder->Size() - 1));
+            if (pre.Finder->Find(reinterpret_cast<const unsigned char *>(FBuf.constData()), got, from) >= 0
+                || (pre.Traps && M.HasFoldTraps(all.sliced(from))))
+                pre.Maybe = true;
+            pre.Scanned = got;
+            return true;
+        };
+        const TPieceHandler onPiece = [&](qsizetype got) { return got < kDetectBytes && !pre.Decided ? true : look(got); };
+        if (!readInto(src.FileName, FBuf, &error, &missing, onPiece)) {
             if (missing)
                 return true; // vanished since collected: skipped without a message
             ++res.Errors;
             Message(res, tl("The file \"%1\" could not be read:\n%2").arg(nativeName(src.FileName), error));
             return true;
         }
+        if (!pre.Decided || (!pre.Binary && !pre.Impossible && pre.Scanned < FBuf.size()))
+            look(FBuf.size()); // a short file, or the last piece
+        if (pre.Binary) {
+            ++res.BinarySkipped;
+            return true;
+        }
         ++res.FilesSearched;
+        if (pre.Impossible || !pre.Maybe)
+            return true;
         const TDetectedEncoding enc = DetectEncoding(FBuf);
         out.Encoding = enc.Encoding;
         out.HadBom = enc.HasBom;
-        if (isBinary(FBuf, enc)) {
-            ++res.BinarySkipped;
-            --res.FilesSearched;
-            return true;
-        }
         FCanonicalRoot = canonicalRoot;
         const qsizetype bom = enc.BomLength();
         switch (enc.Encoding) {
@@ -1070,10 +1148,33 @@ struct TFileSearchJob::TImpl : TFileSearchObserver {
             return rrYes;
         if (CancelFlag.load())
             return rrCancel;
-        TReplaceReply reply = rrCancel;
+        // Asked in the job's thread; the worker waits, but gives up on a
+        // cancel, so a job destroyed while a question is open does not hang.
+        struct TAnswer {
+            std::mutex Lock;
+            std::condition_variable Done;
+            bool Given = false;
+            TReplaceReply Reply = rrCancel;
+        };
+        auto answer = std::make_shared<TAnswer>();
+        TFileSearchJob *job = Job;
         QMetaObject::invokeMethod(
-            Job, [&] { reply = CancelFlag.load() ? rrCancel : Job->ConfirmHandler(q); }, Qt::BlockingQueuedConnection);
-        return reply;
+            Job,
+            [answer, job, q] {
+                const TReplaceReply r = job->ConfirmHandler(q);
+                const std::lock_guard<std::mutex> g(answer->Lock);
+                answer->Reply = r;
+                answer->Given = true;
+                answer->Done.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> g(answer->Lock);
+        while (!answer->Given) {
+            answer->Done.wait_for(g, std::chrono::milliseconds(50));
+            if (CancelFlag.load())
+                return rrCancel;
+        }
+        return answer->Reply;
     }
     void Message(const QString &text) override { Q_EMIT Job->Message(text); }
 };
