@@ -89,11 +89,24 @@ private:
             }
             return;
         }
-        if (!(m_dialog->isVisible() && QApplication::activeModalWidget() == m_dialog)) {
+        // exec() marks the dialog modal; one shown before its exec() never
+        // becomes the active modal widget, but runs modally all the same.
+        const bool shown = m_dialog->isVisible() && (QApplication::activeModalWidget() == m_dialog ||
+                                                     m_dialog->testAttribute(Qt::WA_ShowModal));
+        if (m_late) {
+            // Too late to answer: close it the moment it shows, so the test
+            // ends; give up watching when it never does.
+            if (shown)
+                closeModal(m_dialog);
+            if (shown || m_clock.elapsed() > 3 * m_timeoutMs)
+                finish();
+            return;
+        }
+        if (!shown) {
             if (m_clock.elapsed() > m_timeoutMs) {
                 ADD_FAILURE() << "dialog \"" << m_dialog->windowTitle().toStdString() << "\" not shown within "
                               << m_timeoutMs << " ms";
-                finish();
+                m_late = true;
             }
             return;
         }
@@ -124,6 +137,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_poll;
     bool m_answering = false;
+    bool m_late = false;
     bool m_done = false;
 };
 

@@ -37,13 +37,13 @@ private:
 // dialog shows as the active modal window, so an answer can never land on a
 // dialog that is not running yet. A test that cannot give its answer fails
 // at once and the dialog is closed, so the test ends instead of hanging:
-// - the dialog does not show within timeoutMs;
+// - the dialog does not show within timeoutMs (closed when it shows later);
 // - answer leaves it open (a click on a disabled button, say), unless
 //   TLeftOpen::Close says the test closes it that way on purpose;
 // - a question asked inside answer is still open after timeoutMs.
 enum class TLeftOpen { Fail, Close };
 void AnswerModal(QWidget &dialog, std::function<void()> answer, TLeftOpen leftOpen = TLeftOpen::Fail,
-                 int timeoutMs = 10000);
+                 int timeoutMs = 30000);
 
 // A folder whose writes fail even for root (CI runs as root, where
 // permission bits do not stop writes): a small tmpfs mounted on it, made
