@@ -132,4 +132,14 @@ QString LanguageCodeFromLangId(quint16 id)
     return name.left(2);
 }
 
+QString LanguageDisplayName(quint16 id)
+{
+    const QString name = LocaleNameFromLangId(id);
+    if (name.isEmpty())
+        return QStringLiteral("<?>");
+    const QLocale locale(name.section(QLatin1Char('@'), 0, 0));
+    return QLocale::languageToString(locale.language()) + QStringLiteral(" (")
+           + QLocale::territoryToString(locale.territory()) + QLatin1Char(')');
+}
+
 } // namespace langid

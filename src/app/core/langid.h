@@ -31,5 +31,7 @@ quint16 UserDefaultLangId();
 QString LocaleNameFromLangId(quint16 id);
 // ISO 639-1 code of the primary language, empty when unknown.
 QString LanguageCodeFromLangId(quint16 id);
+// The name a user reads, "German (Austria)"; "<?>" for an unknown id.
+QString LanguageDisplayName(quint16 id);
 
 } // namespace langid

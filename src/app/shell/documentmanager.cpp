@@ -1,5 +1,6 @@
 #include "app/shell/documentmanager.h"
 
+#include "app/core/langid.h"
 #include "app/core/paths.h"
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QListWidget>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -111,7 +113,7 @@ void TDocumentManager::ApplyTypeSettings(TMDIForm *w)
     gutter.ShowLineNumbers = t.LineNumbers;
     gutter.DigitCount = t.Digits;
     gutter.LeadingZeros = t.LeadingZeroes;
-    w->SetProperties(nullptr, props, gutter);
+    w->SetProperties(TypeHighlighter(w->FileType), props, gutter);
     QFont font(t.Font, t.FontSize);
     if (!QFontInfo(font).fixedPitch())
         font.setStyleHint(QFont::Monospace);
@@ -120,6 +122,51 @@ void TDocumentManager::ApplyTypeSettings(TMDIForm *w)
     font.setUnderline(t.FontStyle & 4);
     font.setStrikeOut(t.FontStyle & 8);
     w->SetNewFont(font);
+}
+
+void TDocumentManager::LoadHighlighters()
+{
+    for (int t = 0; t < int(FHighlighters.size()); ++t) {
+        FHighlighters[t] = THighlighter::Create(TFileTypes(t));
+        if (!FHighlighters[t])
+            continue;
+        // Beside the settings file: "<settings name>-<type section>.hlt".
+        const QString file = paths::ChangeFileExt(
+            Host->Paths.IniName,
+            QLatin1Char('-') + QString::fromLatin1(TProgramSettings::TypeSection(t)) + QStringLiteral(".hlt"));
+        if (QFileInfo::exists(file))
+            FHighlighters[t]->LoadFromFile(file);
+    }
+}
+
+THighlighter *TDocumentManager::TypeHighlighter(TFileTypes type) const
+{
+    return int(type) < int(FHighlighters.size()) ? FHighlighters[type].get() : nullptr;
+}
+
+bool TDocumentManager::GetCurrentDecMode() const
+{
+    return FActive ? FActive->DecComma() : Host->Settings().DecimalComma;
+}
+
+bool TDocumentManager::DynTB() const { return Host->Settings().Toolbar; }
+void TDocumentManager::SetDynTB(bool on) { Host->Settings().Toolbar = on; }
+
+QString TDocumentManager::LanguageTag(int langId) const
+{
+    return langid::LocaleNameFromLangId(quint16(langId));
+}
+
+QList<QPair<QString, int>> TDocumentManager::DictLangList() const { return Host->DictLangList; }
+
+QString TDocumentManager::LanguageName(int langId) const
+{
+    if (langId == 0)
+        return QString();
+    for (const auto &[name, id] : Host->DictLangList)
+        if (id == langId)
+            return name;
+    return langid::LanguageDisplayName(quint16(langId));
 }
 
 void TDocumentManager::AddMarkupCommands(TMDIForm *w)
@@ -243,11 +290,18 @@ void TDocumentManager::TabChanged(int index)
 {
     if (TMDIForm *w = Window(index)) {
         BringToFront(w);
-        if (w->Status != tsNew && !w->TextName.isEmpty())
-            Host->ShowFileInBrowser(w->TextName);
-        else if (!w->TextPath.isEmpty())
-            Host->ShowFolder(w->TextPath);
+        FollowInBrowser(w);
     }
+}
+
+void TDocumentManager::FollowInBrowser(TMDIForm *w)
+{
+    if (!w)
+        return;
+    if (w->Status != tsNew && !w->TextName.isEmpty())
+        Host->ShowFileInBrowser(w->TextName);
+    else if (!w->TextPath.isEmpty())
+        Host->ShowFolder(w->TextPath);
 }
 
 int TDocumentManager::FindDocument(const QString &name) const
@@ -264,7 +318,9 @@ void TDocumentManager::ActivateDocument(int index)
 {
     if (index < 0)
         return;
-    BringToFront(Window(index));
+    TMDIForm *w = Window(index);
+    BringToFront(w);
+    FollowInBrowser(w);
 }
 
 bool TDocumentManager::OpenDocumentFile(const QString &name)
@@ -524,6 +580,18 @@ bool TDocumentManager::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The keyboard's back and forward keys do the same.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == Host) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Back || key == Qt::Key_Forward) {
+            if (key == Qt::Key_Back)
+                PreviousMDI(FActive ? FActive->DocId : 0);
+            else
+                NextMDI(FActive ? FActive->DocId : 0);
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -570,15 +638,19 @@ void TDocumentManager::SelectDocumentList(const QPoint &at)
 void TDocumentManager::PreviousMDI(int id)
 {
     Q_UNUSED(id);
-    if (const int front = Host->IdList.Previous())
+    if (const int front = Host->IdList.Previous()) {
         BringToFront(WindowOfId(front));
+        FollowInBrowser(FActive);
+    }
 }
 
 void TDocumentManager::NextMDI(int id)
 {
     Q_UNUSED(id);
-    if (const int front = Host->IdList.Next())
+    if (const int front = Host->IdList.Next()) {
         BringToFront(WindowOfId(front));
+        FollowInBrowser(FActive);
+    }
 }
 
 void TDocumentManager::UpdateCommandStates()
@@ -627,7 +699,10 @@ void TDocumentManager::ShowStatus(bool updateTabs)
         const TBufferCoord c = w->TextBuffer->CaretXY();
         p[1]->setText(QString::asprintf("%6d:%3d", c.Line, c.Char));
         p[2]->setText(w->TextBuffer->InsertMode() ? tl("Insert") : tl("Overwrite"));
-        p[3]->setText(QString());
+        // The document's spelling language; the panel is as wide as its name.
+        const QString language = LanguageName(w->TextLangId());
+        p[3]->setText(language);
+        p[3]->setFixedWidth(p[3]->fontMetrics().horizontalAdvance(language) + 10);
         p[4]->setText(QLatin1Char('[') + QString::fromLatin1(EncodingNames[w->Encoding]) + QLatin1Char(']'));
         Host->m_infoPanel->setText(InfoText(w));
     } else {

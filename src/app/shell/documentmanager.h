@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <functional>
+#include <memory>
 
 class THauptForm;
 
@@ -55,6 +57,13 @@ public:
     // folder the user picks; true when the template was written.
     bool SaveAsTemplate();
     void ResetNewNr() { NewNr = 0; }
+    // The active document's decimal-comma mode, or the "DecimalComma"
+    // setting when no document is open.
+    bool GetCurrentDecMode() const;
+    // The highlighter of each file type, its classes read from the type's
+    // highlighter file; new documents copy it. nullptr for text.
+    void LoadHighlighters();
+    THighlighter *TypeHighlighter(TFileTypes type) const;
 
     int Count() const { return FWindows.size(); }
     TMDIForm *Window(int index) const; // by tab index
@@ -73,6 +82,10 @@ public:
     QString HtmPath() const override;
     QString ProgVers() const override;
     void ShowFolder(const QString &folder) override;
+    bool DynTB() const override;
+    void SetDynTB(bool on) override;
+    QString LanguageTag(int langId) const override;
+    QList<QPair<QString, int>> DictLangList() const override;
 
 signals:
     void ActiveDocumentChanged(TMDIForm *doc);
@@ -86,6 +99,9 @@ private:
     void RenumberWindows();
     void TabChanged(int index);
     void BringToFront(TMDIForm *w);
+    // The folder tree moves to the document's file (or folder).
+    void FollowInBrowser(TMDIForm *w);
+    QString LanguageName(int langId) const;
     void UpdateCommandStates();
     QString InfoText(const TMDIForm *w) const;
     void ApplyTypeSettings(TMDIForm *w);
@@ -97,4 +113,5 @@ private:
     QList<TMDIForm *> FWindows;
     QPointer<TMDIForm> FActive;
     bool FClosingAll = false;
+    std::array<std::unique_ptr<THighlighter>, ftText> FHighlighters;
 };

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSplitter>
@@ -50,12 +51,13 @@ namespace {
 THauptForm::TFolderAsk gFolderAsk;
 THauptForm::TRestarter gRestarter;
 
-QString askFolder(const QString &title, const QString &start, const QString &root = QString())
+QString askFolder(const QString &title, const QString &start, const QString &root = QString(),
+                  bool fileView = false)
 {
     if (gFolderAsk)
         return gFolderAsk(title, start);
     QString dir = start;
-    return SelectFolder(title, false, false, root.isEmpty() ? start : root, dir) ? dir : QString();
+    return SelectFolder(title, false, fileView, root.isEmpty() ? start : root, dir) ? dir : QString();
 }
 
 // Starts our own binary again once this process has ended: a detached
@@ -118,6 +120,9 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
                                       QLocale::ShortFormat);
     setWindowTitle(tl("Tessel") + ProgVers);
     SetMessageCaption(windowTitle());
+    // History boxes and the folder dialog write their sections where no
+    // caller can take a failure back; the user sees it in a message box.
+    SetIniErrorReportHook([](const QString &message) { ShowError(message); });
 
     Actions.Create(this, MainActionDefs());
     m_browser = std::make_unique<TFileBrowser>();
@@ -145,6 +150,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     Paths.LogName = paths::ChangeFileExt(Paths.IniName, QStringLiteral(".log"));
     ReadSettings();
     ApplyFileTypes();
+    m_docs->LoadHighlighters();
 
     connect(&d->autoSaveTimer, &QTimer::timeout, this, [this] {
         m_docs->AutoSave();
@@ -333,7 +339,8 @@ void THauptForm::ToggleMacroPane()
 
 bool THauptForm::SelectRootFolder()
 {
-    const QString chosen = askFolder(tl("Root directory for projects"), Paths.StdPath);
+    // The root of the projects is chosen with the files in view.
+    const QString chosen = askFolder(tl("Root directory for projects"), Paths.StdPath, QString(), true);
     if (chosen.isEmpty())
         return false;
     Paths.StdPath = paths::IncludeTrailingDelimiter(QDir::cleanPath(chosen));
@@ -441,6 +448,21 @@ void THauptForm::ShowRestored()
     m_editSplit->setSizes({0, m_docArea->height()});
     btnMacros->setArrowType(Qt::DownArrow);
     ShowStatus();
+}
+
+bool THauptForm::GetCurrentDecMode() const { return m_docs->GetCurrentDecMode(); }
+
+int THauptForm::GetClientTop() const
+{
+    // Frame and menu bar above the client area, then the tool-bar strip and
+    // the fold-out pane.
+    const int aboveClient = frameGeometry().height() - geometry().height() + menuBar()->height();
+    return aboveClient + PanelSpace->height() + m_editSplit->sizes().value(0);
+}
+
+int THauptForm::GetClientLeft() const
+{
+    return frameGeometry().width() - geometry().width() + pcLeft->width();
 }
 
 void THauptForm::ShowStatus(bool updateTabs)

@@ -115,6 +115,12 @@ public:
     void SetAutoSaveMinutes(int minutes);
     void UpdateRecentMenu();
     QRect NormalBounds() const { return m_normalBounds; }
+    bool GetCurrentDecMode() const;
+    // Offsets of the document area from the window's position: added to it
+    // and to a point in a document's editor they give that point's
+    // approximate place on the screen.
+    int GetClientTop() const;
+    int GetClientLeft() const;
     class TStartScreen *StartScreen() const { return m_startScreen; }
 
 signals:

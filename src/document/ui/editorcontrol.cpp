@@ -13,11 +13,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <memory>
 
 using SB = QsciScintillaBase;
 
@@ -98,6 +100,47 @@ protected:
         // Handlers accept what they take; the rest goes on to the parents.
         e->ignore();
         emit FOwner->KeyDown(e);
+    }
+
+    struct TMouseEventRef {
+        QMouseEvent *Original;
+        std::unique_ptr<QMouseEvent> Copy;
+        QMouseEvent *get() const { return Copy ? Copy.get() : Original; }
+    };
+    TMouseEventRef InColumnMode(QMouseEvent *e) const
+    {
+        const bool left = e->button() == Qt::LeftButton || (e->buttons() & Qt::LeftButton);
+        if (FOwner->FSelMode != smColumn || !left || (e->modifiers() & Qt::AltModifier))
+            return {e, nullptr};
+        return {e, std::make_unique<QMouseEvent>(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
+                                                 e->button(), e->buttons(), e->modifiers() | Qt::AltModifier,
+                                                 e->pointingDevice())};
+    }
+
+    // Column mode holds for the mouse too: a drag with the left button
+    // selects a block, as Scintilla does for a drag with Alt held.
+    void mousePressEvent(QMouseEvent *e) override { QsciScintilla::mousePressEvent(InColumnMode(e).get()); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        const TMouseEventRef ref = InColumnMode(e);
+        QsciScintilla::mouseMoveEvent(ref.get());
+        FollowBlockCorner(ref, e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const TMouseEventRef ref = InColumnMode(e);
+        QsciScintilla::mouseReleaseEvent(ref.get());
+        FollowBlockCorner(ref, e);
+    }
+    // Scintilla can leave the block's moving corner a step behind the
+    // mouse; it goes where the mouse is.
+    void FollowBlockCorner(const TMouseEventRef &ref, const QMouseEvent *e)
+    {
+        if (!ref.Copy || !SendScintilla(SCI_SELECTIONISRECTANGLE))
+            return;
+        const QPoint at = e->position().toPoint();
+        const long pos = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
+        SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(pos));
     }
 
     void showEvent(QShowEvent *e) override
@@ -202,6 +245,8 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     FSci->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
     FSci->setMarginWidth(kBookmarkMargin, 16);
     FSci->setMarginSensitivity(kBookmarkMargin, true);
+    // A click on a line number sets or removes a bookmark as well.
+    FSci->setMarginSensitivity(kLineNumberMargin, true);
     int mask = 0;
     for (int n = 0; n < 10; ++n) {
         const int marker = kFirstBookmarkMarker + n;
@@ -219,7 +264,7 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this]() { EmitStatus(); });
     connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this]() { EmitStatus(); });
     connect(FSci, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int position, int, int margin) {
-        if (margin != kBookmarkMargin)
+        if (margin != kBookmarkMargin && margin != kLineNumberMargin)
             return;
         const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, position)) + 1;
         emit GutterClick(Qt::LeftButton, line, BookmarkAtLine(line));

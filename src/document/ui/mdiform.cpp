@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -122,6 +123,9 @@ void TMDIForm::CreateLayout()
         pcTools->addTab(page, tl(p));
     }
     lokLay->addWidget(pcTools);
+    // "dynamic Toolbars": the page under the mouse comes up by itself.
+    pcTools->tabBar()->setMouseTracking(true);
+    pcTools->tabBar()->installEventFilter(this);
     if (ExternalPanel)
         LokPanel->hide();
     else
@@ -966,6 +970,12 @@ void TMDIForm::TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewpor
 
 bool TMDIForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseMove && pcTools && watched == pcTools->tabBar() && cbDynToolbar
+        && cbDynToolbar->isChecked()) {
+        const int page = pcTools->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (page >= 0)
+            pcTools->setCurrentIndex(page);
+    }
     if (event->type() == QEvent::MouseButtonPress && watched == TextBuffer->Sci()->viewport()) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::RightButton)

@@ -66,8 +66,9 @@ void setComboText(QComboBox *box, const QString &text) { box->setEditText(text);
 
 TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
 {
+    // The project's folders are picked with their files in view.
     PickFolder = [](const QString &title, const QString &home, QString &dir) {
-        return SelectFolder(title, false, false, home, dir);
+        return SelectFolder(title, false, true, home, dir);
     };
 
     // Name and root folder.
