@@ -1,5 +1,9 @@
 #include "transfer/core/publish.h"
 
+#include "app/core/translation.h"
+
+// The first body of the engine: the interface compiles and links; the runs
+// follow.
 struct TPublisher::Impl {
     TProjectInfo &project;
     TExtFtp &ftp;
@@ -15,6 +19,7 @@ QString PlannedReasonText(TPlannedAction::Reason r)
     case TPlannedAction::prOverwrite: return QStringLiteral("overwrite");
     case TPlannedAction::prOrphan: return QStringLiteral("not in project");
     case TPlannedAction::prTree: return QStringLiteral("delete all");
+    case TPlannedAction::prSizeDiffers: return QStringLiteral("size differs");
     }
     return QString();
 }
@@ -25,6 +30,8 @@ TPublisher::TPublisher(TProjectInfo &project, TExtFtp &ftp, TPublishObserver &ob
 }
 
 TPublisher::~TPublisher() = default;
+
+bool TPublisher::Busy() const { return FBusy.load(); }
 
 TPublishResult TPublisher::Transfer(const TPublishOptions &)
 {

@@ -71,7 +71,7 @@ struct TPublishLogSettings {
 // What a dry run (and the confirmation before deleting) lists.
 struct TPlannedAction {
     enum Kind { paCopy, paDelete, paDeleteDir };
-    enum Reason { prNew, prNewer, prOverwrite, prOrphan, prTree };
+    enum Reason { prNew, prNewer, prOverwrite, prOrphan, prTree, prSizeDiffers };
     Kind kind = paCopy;
     Reason reason = prNew;
     QString path;              // below the destination root, "/"-separated
@@ -135,6 +135,9 @@ public:
     // Before synchronisation removes files: the list, asked once. Runs that
     // delete nothing do not ask. Default: yes (the choice was made already).
     virtual bool ConfirmDeletions(const std::vector<TPlannedAction> &list) { return true; }
+    // Whether to list the deletions first (one extra pass over the
+    // destination) and ask ConfirmDeletions.
+    virtual bool PreviewDeletions() const { return false; }
 
     // Called every 10 ms while a worker copies, and between files: a window
     // processes its events here.
@@ -171,7 +174,7 @@ public:
     bool Stopped() const { return FStopped.load(); }
     // A run is in progress (also while a worker that did not end after
     // Cancel is still finishing): nothing else may use the FTP client.
-    bool Busy() const { return FBusy.load(); }
+    bool Busy() const;
 
     // ---- the workers, public for tests; counters are increased
     bool CopyLocalFiles(const QString &ASourceRoot, const QString &ADestRoot, const QString &ASubDir,

@@ -12,6 +12,7 @@ TTransferLog::TTransferLog(const QString &fileName, bool useLog, const QString &
 
 void TTransferLog::Open(bool append)
 {
+    FStarted = true;
     if (!FUseLog || FFileName.isEmpty() || FFile.isOpen())
         return;
     FFile.setFileName(FFileName);
@@ -73,11 +74,13 @@ void TTransferLog::WriteSummary(int indent, int NDel, int NCop)
 
 void TTransferLog::Close()
 {
-    if (!FFile.isOpen())
+    if (!FStarted)
         return;
+    FStarted = false;
     WriteLine(0, tl("Finished: ") + DateTimeText(QDateTime::currentDateTime()));
     WriteLine(0, QString());
-    FFile.close();
+    if (FFile.isOpen())
+        FFile.close();
 }
 
 QString TTransferLog::FormatLogTime(const QDateTime &t)

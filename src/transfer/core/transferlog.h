@@ -43,5 +43,6 @@ private:
     bool FUseLog;
     QString FVersion;
     QFile FFile;
+    bool FStarted = false;
     Sink FSink;
 };
