@@ -171,6 +171,7 @@ void ReadProjectFile(int AIndex, TProjectInfo &AProject, quint16 ADictLangId)
         p.ProxyPar.Username = str("ProxyUsername");
         p.ProxyPar.Password = DecryptPassword(str("ProxyPassword"));
         p.ProxyPar.Mode = num("ProxyType", fpcmNone, fpcmNone, fpcmUserHostFireWallID);
+        p.AtomicUpload = ini->ReadBool(kSection, QStringLiteral("AtomicUpload"), false);
     }
     p.ProjEncoding = TSynEncoding(num("Encoding", seAnsi, seUTF8, seAnsi));
     p.UseBom = ini->ReadBool(kSection, QStringLiteral("UseBom"), true);
@@ -228,6 +229,9 @@ bool WriteProjectFile(TProjectInfo &AProject, QString *AError)
         str("ProxyUsername", p.ProxyPar.Username);
         str("ProxyPassword", EncryptPassword(p.ProxyPar.Password));
         num("ProxyType", p.ProxyPar.Mode);
+        // Written only when chosen, so files stay as older versions wrote them.
+        if (p.AtomicUpload)
+            ini->WriteBool(kSection, QStringLiteral("AtomicUpload"), true);
     }
     num("Encoding", p.ProjEncoding);
     ini->WriteBool(kSection, QStringLiteral("UseBom"), p.UseBom);

@@ -54,6 +54,9 @@ public:
     bool Reload = true;
     bool Changed = false;
     bool Passive = false;
+    // FTP: each file goes up under a temporary name and is renamed over the
+    // old one (key "AtomicUpload", off by default).
+    bool AtomicUpload = false;
     TFtpProxyParams ProxyPar;
     TSynEncoding ProjEncoding = seAnsi;
     bool UseBom = true;
