@@ -2,6 +2,7 @@
 // client the transfer uses. The password never comes from the command line
 // (other users can read it there): MARKLOOM_FTP_PASSWORD or a prompt.
 #include "cli/cli.h"
+#include "cli/terminal.h"
 #include "transfer/core/extftp.h"
 
 #include <QDateTime>
@@ -12,8 +13,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,48 +49,9 @@ const char *kUsage =
     "The password comes from MARKLOOM_FTP_PASSWORD, or is asked for on the terminal.\n"
     "Exits 0 on success, 1 with the server's reply on failure, 2 on usage errors.\n";
 
-QByteArray askPassword(const QString &prompt)
-{
-    FILE *tty = fopen("/dev/tty", "r+");
-    if (!tty)
-        return QByteArray();
-    fputs(prompt.toLocal8Bit().constData(), tty);
-    fflush(tty);
-    termios old{};
-    const bool haveTerm = tcgetattr(fileno(tty), &old) == 0;
-    if (haveTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
-    }
-    char buf[1024];
-    QByteArray pw;
-    if (fgets(buf, sizeof buf, tty))
-        pw = QByteArray(buf).trimmed();
-    if (haveTerm)
-        tcsetattr(fileno(tty), TCSAFLUSH, &old);
-    fputs("\n", tty);
-    fclose(tty);
-    return pw;
-}
-
-// Server texts (replies, names, certificate fields) reach the terminal with
-// their control characters shown as escapes: a reply or a listed name must
-// not move the cursor, recolour the screen or answer back for the server.
 QString printable(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (c.category() == QChar::Other_Control || bidi)
-            out += (u <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u"))
-                 + QString::number(u, 16).toUpper().rightJustified(u <= 0xFF ? 2 : 4, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return CliPrintable(text);
 }
 
 QString formatTime(const QDateTime &t)
@@ -212,7 +172,7 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     if (qEnvironmentVariableIsSet("MARKLOOM_FTP_PASSWORD"))
         s.password = qgetenv("MARKLOOM_FTP_PASSWORD");
     else if (s.user != QLatin1String("anonymous") && s.user != QLatin1String("ftp"))
-        s.password = askPassword(QStringLiteral("Password for %1@%2: ").arg(s.user, s.host));
+        s.password = CliAskPassword(QStringLiteral("Password for %1@%2: ").arg(s.user, s.host));
     else
         s.password = "anonymous@";
     if (verbose) {

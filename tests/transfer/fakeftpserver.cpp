@@ -379,10 +379,25 @@ void FakeFtpServer::serve(int fd, int connection)
             QByteArray data;
             char chunk[65536];
             ssize_t n;
-            while ((n = ::recv(d, chunk, sizeof chunk, 0)) > 0)
+            const bool mayCut = cmd == QLatin1String("STOR") && cutStorCount.load() > 0 && cutStorAfter.load() >= 0;
+            bool cut = false;
+            while ((n = ::recv(d, chunk, sizeof chunk, 0)) > 0) {
                 data.append(chunk, int(n));
+                if (mayCut && data.size() >= cutStorAfter.load()) {
+                    cut = true;
+                    --cutStorCount;
+                    break;
+                }
+            }
             ::close(d);
             const QString p = abs(cwd, arg);
+            if (cut) {
+                std::lock_guard<std::mutex> g(m_mutex);
+                File &f = m_files[p];
+                f.data = data;
+                f.mtime = QDateTime::currentDateTimeUtc();
+                break; // the control connection goes too
+            }
             {
                 std::lock_guard<std::mutex> g(m_mutex);
                 File &f = m_files[p];

@@ -39,6 +39,11 @@ public:
     bool mlsd = true;                     // MLSD served (and "MLST" should be in features)
     QStringList rawListing;               // when set, LIST/MLSD send these lines instead
     Hook hook;                            // consulted before the built-in handling
+    // A connection cut in the middle of an upload: the next cutStorCount
+    // STORs end after cutStorAfter bytes (kept as a partial file) with both
+    // connections closed and no reply.
+    std::atomic<qint64> cutStorAfter{-1};
+    std::atomic<int> cutStorCount{0};
 
     void addDir(const QString &path);
     void addFile(const QString &path, const QByteArray &data, const QDateTime &mtimeUtc);

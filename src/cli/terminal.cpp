@@ -1,0 +1,54 @@
+#include "cli/terminal.h"
+
+#include <QChar>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+QByteArray CliAskPassword(const QString &prompt)
+{
+    FILE *tty = fopen("/dev/tty", "r+");
+    if (!tty)
+        return QByteArray();
+    fputs(prompt.toLocal8Bit().constData(), tty);
+    fflush(tty);
+    termios old{};
+    const bool haveTerm = tcgetattr(fileno(tty), &old) == 0;
+    if (haveTerm) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
+    }
+    char buf[1024];
+    QByteArray pw;
+    if (fgets(buf, sizeof buf, tty))
+        pw = QByteArray(buf).trimmed();
+    if (haveTerm)
+        tcsetattr(fileno(tty), TCSAFLUSH, &old);
+    fputs("\n", tty);
+    fclose(tty);
+    return pw;
+}
+
+bool CliStderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+QString CliPrintable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() == QChar::Other_Control || bidi)
+            out += (u <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u"))
+                 + QString::number(u, 16).toUpper().rightJustified(u <= 0xFF ? 2 : 4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+

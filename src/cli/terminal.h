@@ -1,0 +1,13 @@
+#pragma once
+// The terminal side of the command-line tool.
+#include <QByteArray>
+#include <QString>
+
+// Asks on the controlling terminal without echo; empty when there is none.
+QByteArray CliAskPassword(const QString &prompt);
+// Whether standard error is a terminal (live progress lines).
+bool CliStderrIsTerminal();
+// Server texts (replies, names, certificate fields) with their control
+// characters shown as escapes: a reply or a listed name must not move the
+// cursor, recolour the screen or answer back for the server.
+QString CliPrintable(const QString &text);
