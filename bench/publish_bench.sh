@@ -37,19 +37,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The site as a project: every file is sent (empty type lists), templates
-# are expanded on the way as in the window. lftp gets the same files: the
+# The site as a project whose types cover the site's files; templates are
+# expanded on the way as in the window. lftp gets the same files: the
 # project's copy after a first expansion, without the templates.
 cp -a "$site" "$work/site"
 proj="$work/site.prj"
-printf '[Project]\r\nName=Bench\r\nPath=%s/\r\nTextTypes=\r\nBinTypes=\r\nTransferMode=2\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=anonymous\r\nRemotePath=%s\r\nUseTLS=%s\r\nPassive=1\r\n' \
+printf '[Project]\r\nName=Bench\r\nPath=%s/\r\nTextTypes=htm*,htt,css,js,svg,json,txt,xml\r\nBinTypes=png,jpg,gif,ico,woff2\r\nTransferMode=2\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=anonymous\r\nRemotePath=%s\r\nUseTLS=%s\r\nPassive=1\r\n' \
   "$work/site" PORT REMOTE TLS > "$proj.in"
-"$cli" expand "$work/site" > /dev/null 2>&1 || true
 find "$work/site" -name '*.htt' -print0 | xargs -0 -r -n1 dirname | sort -u | while read -r d; do
-  "$cli" expand "$d" > /dev/null 2>&1 || true
+  "$cli" expand "$d" > /dev/null
 done
 mkdir -p "$work/lftp-src"
-(cd "$work/site" && find . -type f ! -name '*.htt' ! -name '*.bak' ! -name '~*' -print0 | cpio -0pdm --quiet "$work/lftp-src")
+cp -a "$work/site/." "$work/lftp-src/"
+find "$work/lftp-src" -type f \( -name '*.htt' -o -name '*.bak' -o -name '~*' \) -delete
 nfiles=$(find "$work/lftp-src" -type f | wc -l)
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
@@ -58,8 +58,7 @@ openssl req -newkey rsa:2048 -nodes -keyout "$work/srv.key" -out "$work/srv.csr"
 printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$work/ext.cnf"
 openssl x509 -req -in "$work/srv.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
   -out "$work/srv.pem" -days 2 -extfile "$work/ext.cnf" 2>/dev/null
-# The program trusts the bench CA through its root-certificate file.
-mkdir -p "$work/bin"
+# The program trusts the bench CA through OpenSSL's default file (SSL_CERT_FILE).
 
 port=$((30000 + RANDOM % 20000))
 start_server() { # $1: yes/no TLS
