@@ -71,3 +71,14 @@ private:
 QString FtpServersDir();
 // Missing servers fail on CI (CI=true) and skip elsewhere.
 bool FtpOnCi();
+
+// Starts a test server; on CI a missing server is a failure, elsewhere the test is skipped.
+#define REQUIRE_SERVER(server)                                                                  \
+    do {                                                                                        \
+        QString why_;                                                                           \
+        if (!(server).start(&why_)) {                                                           \
+            if (FtpOnCi())                                                                      \
+                FAIL() << "FTP test server not available on CI: " << why_.toStdString();        \
+            GTEST_SKIP() << why_.toStdString();                                                 \
+        }                                                                                       \
+    } while (0)

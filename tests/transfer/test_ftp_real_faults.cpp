@@ -21,16 +21,6 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-#define START_SERVER(server)                                                                    \
-    do {                                                                                        \
-        QString why_;                                                                           \
-        if (!(server).start(&why_)) {                                                           \
-            if (FtpOnCi())                                                                      \
-                FAIL() << "FTP test server not available on CI: " << why_.toStdString();        \
-            GTEST_SKIP() << why_.toStdString();                                                 \
-        }                                                                                       \
-    } while (0)
-
 // A client for srv, logging every protocol line into `log`.
 struct RealClient {
     RealClient(const RealFtpServer &srv, int secureMode, const QString &caFile = QString())
@@ -69,7 +59,7 @@ TEST(FtpRealFaults, ForceDirComparesTheLoginFolderByWholeNames)
 {
     RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
     srv.defaultChdir = S("www");
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     makeWritableDir(srv.rootDir() + S("/www"));
     RealClient c(srv, 0);
     ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString() << "\n" << c.trace();
@@ -108,7 +98,7 @@ TEST(FtpRealFaults, PathBelowComparesWholeComponents)
 TEST(FtpRealFaults, CertificateCheckWithoutTlsFailsBeforeTheLogin)
 {
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     for (int secureMode : {1, 0}) {
         for (int verify : {2, 1}) {
             RealClient c(srv, secureMode);
@@ -144,7 +134,7 @@ TEST(FtpRealFaults, PinnedFingerprintIsCheckedBeforeTheLogin)
     const FtpTestCerts *certs = FtpTestCerts::get(&why);
     ASSERT_TRUE(certs) << why.toStdString();
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Explicit);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
 
     RealClient probe(srv, 1, certs->caFile);
     ASSERT_TRUE(probe.ftp.DoConnect(1, false)) << probe.ftp.IndyError().toStdString();
@@ -187,7 +177,7 @@ TEST(FtpRealFaults, MdtmInTheServersClockHonoursTheTimeOffset)
 {
     RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
     srv.localTimeZone = S("XYZ-2");
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     const QDateTime t(QDate(2023, 6, 7), QTime(8, 9, 10), Qt::UTC);
     const QString onDisk = srv.rootDir() + S("/f.txt");
     testutil::writeFile(onDisk, "x");
@@ -217,7 +207,7 @@ TEST(FtpRealFaults, MdtmOfServersThatSetTimesIsUtc)
 {
     // proftpd offers MFMT: its MDTM is UTC whatever offset is configured.
     RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     const QDateTime t(QDate(2023, 6, 7), QTime(8, 9, 10), Qt::UTC);
     testutil::writeFile(srv.rootDir() + S("/g.txt"), "x");
     {
@@ -238,7 +228,7 @@ TEST(FtpRealFaults, MdtmOfServersThatSetTimesIsUtc)
 TEST(FtpRealFaults, ProtocolLogMasksByCommandWord)
 {
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     QTemporaryDir tmp;
     RealClient c(srv, 0);
     c.ftp.SetLogname(tmp.filePath(S("FtpLog.txt")));

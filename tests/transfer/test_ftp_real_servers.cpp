@@ -37,16 +37,6 @@ std::string caseName(const ::testing::TestParamInfo<ServerCase> &info)
     return n;
 }
 
-#define REQUIRE_SERVER(server)                                                                  \
-    do {                                                                                        \
-        QString why_;                                                                           \
-        if (!(server).start(&why_)) {                                                           \
-            if (FtpOnCi())                                                                      \
-                FAIL() << "FTP test server not available on CI: " << why_.toStdString();        \
-            GTEST_SKIP() << why_.toStdString();                                                 \
-        }                                                                                       \
-    } while (0)
-
 QByteArray pattern(int size, int seed)
 {
     QByteArray b(size, Qt::Uninitialized);

@@ -28,16 +28,6 @@ std::string caseName(const ::testing::TestParamInfo<ServerCase> &info)
     return n + (info.param.tls == FtpServerTls::Plain ? "_plain" : "_explicit");
 }
 
-#define REQUIRE_SERVER(server)                                                                  \
-    do {                                                                                        \
-        QString why_;                                                                           \
-        if (!(server).start(&why_)) {                                                           \
-            if (FtpOnCi())                                                                      \
-                FAIL() << "FTP test server not available on CI: " << why_.toStdString();        \
-            GTEST_SKIP() << why_.toStdString();                                                 \
-        }                                                                                       \
-    } while (0)
-
 // Whole seconds, so that 5 s and 6 s are exactly that after the server's rounding.
 QDateTime base()
 {
