@@ -256,3 +256,21 @@ TEST(TextFile, CharsetHeaderRules)
 }
 
 } // namespace
+
+// On a full disk the write fails and the file keeps its old bytes; a
+// truncated file never takes its place.
+TEST(TextFile, WriteOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir tmp;
+    testutil::RestrictedFolder full(tmp.filePath("full"), 64);
+    const QString name = full.path() + "/page.html";
+    ASSERT_TRUE(testutil::writeFile(name, "<p>old</p>"));
+    if (!full.fill())
+        GTEST_SKIP() << "no small file system to fill here";
+    for (TSynEncoding enc : {seUTF8, seAnsi, seUTF16LE}) {
+        QString error;
+        EXPECT_FALSE(WriteTextFileAtomic(name, "<p>edited</p>", lbLF, enc, false, &error)) << int(enc);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(testutil::readFile(name), "<p>old</p>");
+    }
+}

@@ -5,6 +5,7 @@
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
+#include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
 #include "mainwindowtest.h"
@@ -107,7 +108,8 @@ TEST_F(StartupTest, IniOptionAndFilesFromTheCommandLine)
     THauptForm w({"tessel", "-i:" + other, "a.html", "-unknown", "-ini", "b.css"});
     EXPECT_EQ(w.Paths.IniName, other + ".ini");
     EXPECT_EQ(w.Paths.LogName, other + ".log");
-    EXPECT_EQ(w.ComLineFiles, QDir::current().absoluteFilePath("a.html") + "," + QDir::current().absoluteFilePath("b.css"));
+    EXPECT_EQ(w.ComLineFiles,
+              (QStringList{QDir::current().absoluteFilePath("a.html"), QDir::current().absoluteFilePath("b.css")}));
 
     THauptForm rel({"tessel", "-ini:other"});
     EXPECT_EQ(rel.Paths.IniName, m_config + "/Kestrel-Works/other.ini");
@@ -268,4 +270,26 @@ TEST_F(StartupTest, SecondStartRestoresTheWindowAndAMaximisedOneKeepsItsNormalBo
     EXPECT_EQ(ini->ReadInteger("Form", "Width", -1), 700);
     EXPECT_EQ(ini->ReadInteger("Form", "Height", -1), 500);
     EXPECT_EQ(ini->ReadInteger("Form", "Left", -1), 120);
+}
+
+// File names on the command line are kept as a list: a name holding ","
+// opens as the one file it names.
+TEST_F(StartupTest, CommandLineFileWithACommaInItsNameOpens)
+{
+    m_answer = m_tmp.filePath("sites");
+    QDir().mkpath(m_answer);
+    const QString odd = m_tmp.filePath("a,b.html");
+    const QString plain = m_tmp.filePath("c.html");
+    ASSERT_TRUE(testutil::writeFile(odd, "<p>odd</p>"));
+    ASSERT_TRUE(testutil::writeFile(plain, "<p>c</p>"));
+    ASSERT_TRUE(testutil::writeFile(m_tmp.filePath("a"), "a"));
+    THauptForm w({"tessel", odd, plain});
+    EXPECT_EQ(w.ComLineFiles, (QStringList{odd, plain}));
+    ASSERT_TRUE(w.Init());
+    QStringList open;
+    for (TMDIForm *d : w.Documents()->Windows())
+        open << d->TextName;
+    EXPECT_TRUE(open.contains(odd)) << open.join("|").toStdString();
+    EXPECT_TRUE(open.contains(plain));
+    EXPECT_FALSE(open.contains(m_tmp.filePath("a")));
 }

@@ -545,11 +545,17 @@ bool TDocumentManager::CloseAllDocuments(bool withCancel)
         for (TMDIForm *w : QList<TMDIForm *>(FWindows)) {
             if (!w->TextBuffer->Modified())
                 continue;
-            if (answer == QMessageBox::Yes)
-                SaveTextFromMDI(w, false, true, true);
-            // A document whose save failed or was cancelled is given up
-            // here only after that explicit answer; its edits are lost.
-            w->TextBuffer->SetModified(false);
+            if (answer == QMessageBox::Yes && !SaveTextFromMDI(w, false, true, true)) {
+                // A save that failed or whose name question was cancelled
+                // stops the closing: the document keeps its edits and its
+                // safety copy, and the user sees it to save it elsewhere
+                // or to answer "No" explicitly.
+                BringToFront(w);
+                ShowStatus(true);
+                return false;
+            }
+            if (answer == QMessageBox::No)
+                w->TextBuffer->SetModified(false);
         }
     }
     Host->Projects()->RecordDocuments();

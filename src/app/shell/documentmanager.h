@@ -46,6 +46,9 @@ public:
     void ActivateDocument(int index);
     void CloseActive();
     void CloseAll();
+    // False when the user chose Cancel, or when answering "Yes" a document
+    // could not be saved (write failed, name question cancelled): then
+    // nothing was closed.
     bool CloseAllDocuments(bool withCancel);
     void SaveAll();
     void AutoSave();

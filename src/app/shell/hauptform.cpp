@@ -167,10 +167,9 @@ void THauptForm::ReadCommandLine(const QStringList &arguments)
     for (const QString &v : cl.Values(QStringLiteral("ini")))
         Paths.IniName = paths::ResolveIniOption(v, Paths.AppPath);
     // Made absolute now: the current folder becomes the project's later.
-    QStringList files;
+    ComLineFiles.clear();
     for (const QString &f : cl.Files())
-        files << QFileInfo(f).absoluteFilePath();
-    ComLineFiles = files.join(QLatin1Char(','));
+        ComLineFiles << QFileInfo(f).absoluteFilePath();
 }
 
 TProgramSettings &THauptForm::Settings() { return d->settings; }
@@ -305,9 +304,10 @@ void THauptForm::ConnectActions()
         AskAutoSave();
     });
     connect(Actions["ActionExit"], &QAction::triggered, this, [this] {
-        // Asked once here, so the close does not ask again.
-        m_docs->CloseAllDocuments(false);
-        close();
+        // Asked once here, so the close does not ask again; a document
+        // that could not be saved keeps the program open.
+        if (m_docs->CloseAllDocuments(false))
+            close();
     });
     connect(m_itmAbout, &QAction::triggered, this, &THauptForm::ShowAbout);
     connect(m_itmRootDir, &QAction::triggered, this, [this] {
@@ -384,7 +384,7 @@ bool THauptForm::Init()
     QDir::setCurrent(Paths.HtmPath);
     ShowFolder(Paths.HtmPath);
 
-    if (!m_projects->StartUp(ComLineFiles.split(QLatin1Char(','), Qt::SkipEmptyParts))) {
+    if (!m_projects->StartUp(ComLineFiles)) {
         delete m_startScreen;
         m_startScreen = nullptr;
         return false;
@@ -548,8 +548,13 @@ void THauptForm::closeEvent(QCloseEvent *event)
         return;
     }
     RecordNormalBounds();
+    // The documents are closed while the window is still up: a save that
+    // fails or is cancelled keeps the program running with its documents.
+    if (!m_docs->CloseAllDocuments(false)) {
+        event->ignore();
+        return;
+    }
     hide();
-    m_docs->CloseAllDocuments(false);
     emit Closing();
     // A failed write loses this run's settings but never keeps the program
     // running without a window: the old file stays as it was.

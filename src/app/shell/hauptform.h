@@ -48,7 +48,7 @@ public:
 
     TProgramPaths Paths;
     QString ProgVersName, ProgVers, ProgVersDate;
-    QString ComLineFiles; // joined with ","
+    QStringList ComLineFiles; // a list: file names may hold ","
     int ProjectIndex = -1;
     bool LoadingProj = false;
     int DictLangId = 0;

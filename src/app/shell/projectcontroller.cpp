@@ -388,8 +388,10 @@ bool TProjectController::CreateNewProject(const QPoint &pos)
         return false;
     p->ProjFileName = name;
     p->Changed = true;
-    // The previous project records its documents before this one takes over.
-    Host->Documents()->CloseAllDocuments(false);
+    // The previous project records its documents before this one takes
+    // over; a document that could not be saved keeps it.
+    if (!Host->Documents()->CloseAllDocuments(false))
+        return false;
     ActProject = p.get();
     Host->ProjectIndex = Append(std::move(p));
     ApplyProject(ActProject);

@@ -605,7 +605,10 @@ bool WriteTextFileAtomic(const QString &fileName, QByteArrayView utf8, TLineBrea
     if (fi.isSymLink())
         target = fi.symLinkTarget();
     QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so every write's count is checked here: a buffered
+    // QSaveFile flushes only in commit() and, on a full disk, puts a
+    // truncated file in place of the old one while reporting success.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = f.errorString();
         return false;
