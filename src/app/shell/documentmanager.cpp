@@ -184,6 +184,35 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
                 FillMarkupToolPage(tb, QString::fromLatin1(page), m->Actions());
 }
 
+void TDocumentManager::BuildKeyStrokes(const TMDIForm *w)
+{
+    // The default layout: the editor's keys, then the main window's and the
+    // document window's commands in their order, each taking its key from
+    // whoever had it before.
+    TEditorKeyStrokes keys = DefaultEditorKeyStrokes();
+    const auto add = [&keys](const QAction *a, int tag) {
+        if (tag <= 1001)
+            return;
+        const QKeySequence s = a->shortcut();
+        AddActionKeyStroke(keys, tag, s.isEmpty() ? QKeyCombination() : s[0]);
+    };
+    for (const QAction *a : Host->Actions.all())
+        add(a, a->data().toInt());
+    for (const QAction *a : w->Actions())
+        add(a, a->property("tag").toInt());
+    FKeyStrokes = keys;
+    // The main window's commands take their keys from the table; a further
+    // key of a command stays while its first one is unchanged.
+    for (QAction *a : Host->Actions.all()) {
+        const TEditorKeyStroke *k = a->data().toInt() > 1001 ? FindCommand(keys, a->data().toInt()) : nullptr;
+        if (!k)
+            continue;
+        const QKeySequence key = IsNoKey(k->Key) ? QKeySequence() : QKeySequence(k->Key);
+        if (a->shortcut() != key)
+            a->setShortcut(key);
+    }
+}
+
 TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
 {
     auto *w = new TMDIForm(this, type, Host->m_docToolSlot, Host->m_docArea);
@@ -194,6 +223,10 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     w->SetTextLangId(project ? project->LangId : Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
+    // The first window brings the document commands the table needs.
+    if (FKeyStrokes.isEmpty())
+        BuildKeyStrokes(w);
+    w->SetKeyStrokes(FKeyStrokes);
     // A closed document window is freed, and its tools with it.
     w->setAttribute(Qt::WA_DeleteOnClose);
     FWindows << w;
@@ -550,7 +583,8 @@ bool TDocumentManager::CloseAllDocuments(bool withCancel)
                 // stops the closing: the document keeps its edits and its
                 // safety copy, and the user sees it to save it elsewhere
                 // or to answer "No" explicitly.
-                BringToFront(w);
+                if (w != FActive)
+                    BringToFront(w);
                 ShowStatus(true);
                 return false;
             }
@@ -573,8 +607,29 @@ bool TDocumentManager::CloseAllDocuments(bool withCancel)
     return true;
 }
 
+void TDocumentManager::ApplicationActivate()
+{
+    // Coming back from another program: the active document looks for
+    // changes made to its file meanwhile, and its editor takes the focus.
+    if (TMDIForm *w = FActive; w && Host->isVisible())
+        w->FormActivate();
+}
+
+void TDocumentManager::ApplicationDeactivate()
+{
+    Host->TCFiles->ClearHint();
+}
+
 bool TDocumentManager::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ApplicationStateChange && watched == qApp) {
+        const auto state = static_cast<QApplicationStateChangeEvent *>(event)->applicationState();
+        if (state == Qt::ApplicationActive)
+            ApplicationActivate();
+        else if (state == Qt::ApplicationInactive)
+            ApplicationDeactivate();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == Host) {
         const auto button = static_cast<QMouseEvent *>(event)->button();

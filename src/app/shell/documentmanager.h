@@ -67,6 +67,13 @@ public:
     // highlighter file; new documents copy it. nullptr for text.
     void LoadHighlighters();
     THighlighter *TypeHighlighter(TFileTypes type) const;
+    // The program became active again / lost the focus to another program.
+    void ApplicationActivate();
+    void ApplicationDeactivate();
+
+    // The key-stroke table every document's editor gets: the editor's
+    // default keys, then the commands of both windows, whose keys win.
+    const TEditorKeyStrokes &KeyStrokes() const { return FKeyStrokes; }
 
     int Count() const { return FWindows.size(); }
     TMDIForm *Window(int index) const; // by tab index
@@ -112,8 +119,11 @@ private:
     QString TypeFilter(TFileTypes type) const;
     QString AllFilter() const;
 
+    void BuildKeyStrokes(const TMDIForm *w);
+
     THauptForm *Host;
     QList<TMDIForm *> FWindows;
+    TEditorKeyStrokes FKeyStrokes;
     QPointer<TMDIForm> FActive;
     bool FClosingAll = false;
     std::array<std::unique_ptr<THighlighter>, ftText> FHighlighters;

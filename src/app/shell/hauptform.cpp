@@ -19,6 +19,7 @@
 #include "markup/core/htmlchars.h"
 #include "markup/ui/selectcolordialog.h"
 #include "app/ui/startscreen.h"
+#include "template/ui/templatecommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -294,6 +295,11 @@ void THauptForm::ConnectActions()
         }
     });
     connect(Actions["ActionSaveAll"], &QAction::triggered, m_docs, &TDocumentManager::SaveAll);
+    connect(Actions["ActionSaveHtml"], &QAction::triggered, this, [this] {
+        // The template as last saved on disk, not the editor's text.
+        if (TMDIForm *w = m_docs->ActiveDocument())
+            ActionSaveHtmlRun(w->TextName);
+    });
     connect(Actions["ActionSelectDoc"], &QAction::triggered, this, [this] {
         m_docs->SelectDocumentList(tbTools->mapToGlobal(QPoint(tbTools->width(), tbTools->height())));
     });

@@ -26,7 +26,7 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionNewPhp", TL_NOOP("P&hp file"), TL_NOOP("New PHP file"), "File", 1012, "", "application-x-php"},
         {"ActionNewPerl", TL_NOOP("&Perl script"), TL_NOOP("New Perl script"), "File", 1013, "", "application-x-perl"},
         {"ActionNewVbs", TL_NOOP("&Visual Basic script"), TL_NOOP("New Visual Basic script"), "File", 1014, "", "text-x-script"},
-        {"ActionSaveHtml", TL_NOOP("Save as &HTML"), TL_NOOP("Save template as HTML file"), "File", 1015, "", "text-html"},
+        {"ActionSaveHtml", TL_NOOP("Save as &HTML"), TL_NOOP("Save HTT template as HTML"), "File", 1015, "", "text-html"},
         {"ActionCloseall", TL_NOOP("&Close all"), TL_NOOP("Close all files"), "File", 0, "", ""},
         {"ActionSelectDoc", TL_NOOP("Select &Document"), TL_NOOP("Select document"), "File", 0, "", "view-list"},
         // Help, preview and transfer

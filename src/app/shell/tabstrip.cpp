@@ -156,3 +156,11 @@ void TTabStrip::wheelEvent(QWheelEvent *event)
     }
     event->accept();
 }
+
+void TTabStrip::ClearHint()
+{
+    if (FHintIndex < 0)
+        return;
+    FHintIndex = -1;
+    emit hintChanged(-1);
+}

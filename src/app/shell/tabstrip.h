@@ -19,6 +19,8 @@ public:
 
     static QIcon TypeIcon(int fileType);
     int TabAt(const QPoint &pos) const { return tabAt(pos); }
+    // Removes a shown tab hint (the program lost the focus).
+    void ClearHint();
 
 signals:
     void closePageRequested(int index);

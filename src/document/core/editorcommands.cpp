@@ -8,7 +8,7 @@ bool IsEditorCommand(int command)
 const TEditorKeyStroke *FindKeyStroke(const TEditorKeyStrokes &keys, QKeyCombination key)
 {
     for (const TEditorKeyStroke &k : keys)
-        if (k.Key == key && k.Key.key() != Qt::Key(0))
+        if (k.Key == key && !IsNoKey(k.Key))
             return &k;
     return nullptr;
 }
@@ -90,4 +90,13 @@ TEditorKeyStrokes DefaultEditorKeyStrokes()
     add(ecLowerCase, C | S, Qt::Key_L);
     add(ecSelectWord, C, Qt::Key_W);
     return l;
+}
+
+void AddActionKeyStroke(TEditorKeyStrokes &keys, int command, QKeyCombination key)
+{
+    if (!IsNoKey(key))
+        for (TEditorKeyStroke &k : keys)
+            if (k.Key == key)
+                k.Key = QKeyCombination();
+    keys.append({command, key, QKeyCombination()});
 }

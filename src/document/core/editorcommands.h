@@ -35,6 +35,12 @@ struct TEditorKeyStroke {
 };
 using TEditorKeyStrokes = QList<TEditorKeyStroke>;
 
+// An entry without key: QKeyCombination() holds Qt::Key_unknown, not 0.
+inline bool IsNoKey(QKeyCombination key)
+{
+    return key.key() == Qt::Key(0) || key.key() == Qt::Key_unknown;
+}
+
 // True for the numbers the editor itself executes.
 bool IsEditorCommand(int command);
 // The first entry with that key (the first one wins), or nullptr.
@@ -43,3 +49,8 @@ const TEditorKeyStroke *FindKeyStroke(const TEditorKeyStrokes &keys, QKeyCombina
 const TEditorKeyStroke *FindCommand(const TEditorKeyStrokes &keys, int command);
 // The editor's 77 default entries, in the order of the keyboard layout.
 TEditorKeyStrokes DefaultEditorKeyStrokes();
+// Appends an entry for a window's command the way the default layout takes
+// the actions in: an entry already holding that key loses it, so action
+// keys win over the editor's own and a later action over an earlier one.
+// An empty key appends an entry without key.
+void AddActionKeyStroke(TEditorKeyStrokes &keys, int command, QKeyCombination key);

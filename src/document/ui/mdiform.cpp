@@ -501,8 +501,12 @@ void TMDIForm::SetKeyStrokes(const TEditorKeyStrokes &keys)
         const int tag = a->property("tag").toInt();
         if (tag <= 1001)
             continue;
-        if (const TEditorKeyStroke *k = FindCommand(keys, tag))
-            a->setShortcut(k->Key.key() == Qt::Key(0) ? QKeySequence() : QKeySequence(k->Key));
+        if (const TEditorKeyStroke *k = FindCommand(keys, tag)) {
+            // A further key of the command stays while its first is unchanged.
+            const QKeySequence key = IsNoKey(k->Key) ? QKeySequence() : QKeySequence(k->Key);
+            if (a->shortcut() != key)
+                a->setShortcut(key);
+        }
     }
     TextBuffer->SetKeyStrokes(keys);
 }
@@ -621,7 +625,7 @@ bool TMDIForm::SaveText()
     const QString folder = withSlash(QFileInfo(TextName).absolutePath());
     if (TextPath.compare(folder, Qt::CaseInsensitive) != 0)
         TextPath = folder;
-    if (!CheckAnsi())
+    if (!ConfirmOverwriteOfExternalChange() || !CheckAnsi())
         return false;
     QString error;
     if (!TextBuffer->SaveToFile(TextName, Encoding, UseBom, &error)) {
@@ -635,6 +639,20 @@ bool TMDIForm::SaveText()
     TextBuffer->SetModified(false);
     Status = tsOld;
     return true;
+}
+
+bool TMDIForm::ConfirmOverwriteOfExternalChange()
+{
+    // Only a save to the file the text came from: a new name was confirmed
+    // by the name question already.
+    if (Status != tsOld && Status != tsReadOnly)
+        return true;
+    if (!QFile::exists(TextName) || FileTimeStamp(TextName) <= TimeStamp)
+        return true;
+    return AskQuestion(FormatS(tl("The text file:\r\n%s\r\nwas changed by another application since it was loaded!\r\n"
+                                  "Overwrite it with this text?"),
+                               {TextName}))
+           == QMessageBox::Yes;
 }
 
 bool TMDIForm::SaveTextToTemp()

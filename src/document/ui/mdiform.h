@@ -138,6 +138,8 @@ public:
     // Reloads TextName. When the document is modified and askIfModified, the
     // user is asked first (No keeps the edits and returns false).
     bool ReLoadText(bool askIfModified = true);
+    // Writes TextName. A file that another program changed since it was
+    // loaded or saved is overwritten only after the user agreed.
     bool SaveText();
     // The automatic backup; silent, false with LastError() on failure.
     bool SaveTextToTemp();
@@ -249,6 +251,7 @@ private:
     void CreateLayout();
     void EncodingDecision(TSynEncoding detected, bool reload);
     bool CheckAnsi(); // false: cancelled
+    bool ConfirmOverwriteOfExternalChange(); // false: the user declined
     void TextBufferStatusChange(int changes);
     void TextBufferGutterClick(Qt::MouseButton button, int line, int mark);
     void CreateEditorMenu();
