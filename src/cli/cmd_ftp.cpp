@@ -54,6 +54,15 @@ QString printable(const QString &text)
     return CliPrintable(text);
 }
 
+bool storedPassword(const QByteArray &typed, QByteArray &password, QTextStream &err)
+{
+    if (CliStoredPassword(typed, password))
+        return true;
+    err << "markloom-cli ftp: the password holds characters that code page 1252 does not have
+";
+    return false;
+}
+
 QString formatTime(const QDateTime &t)
 {
     return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-                  ");
@@ -162,7 +171,8 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         s.proxy.Server = colon > 0 ? p.left(colon) : p;
         s.proxy.Port = colon > 0 ? p.mid(colon + 1).toInt() : 2121;
         s.proxy.Username = opt.value(QStringLiteral("--proxy-user"));
-        s.proxy.Password = qgetenv("MARKLOOM_FTP_PROXY_PASSWORD");
+        if (!storedPassword(qgetenv("MARKLOOM_FTP_PROXY_PASSWORD"), s.proxy.Password, err))
+            return 2;
         s.proxy.Mode = opt.value(QStringLiteral("--proxy-type"), QStringLiteral("1")).toInt();
         if (s.proxy.Mode < fpcmUserSite || s.proxy.Mode > fpcmUserHostFireWallID) {
             err << "markloom-cli ftp: --proxy-type must be 1 to 6\n";
@@ -170,10 +180,13 @@ int runFtp(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         }
     }
     if (qEnvironmentVariableIsSet("MARKLOOM_FTP_PASSWORD"))
-        s.password = qgetenv("MARKLOOM_FTP_PASSWORD");
-    else if (s.user != QLatin1String("anonymous") && s.user != QLatin1String("ftp"))
-        s.password = CliAskPassword(QStringLiteral("Password for %1@%2: ").arg(s.user, s.host));
-    else
+    {
+        if (!storedPassword(qgetenv("MARKLOOM_FTP_PASSWORD"), s.password, err))
+            return 2;
+    } else if (s.user != QLatin1String("anonymous") && s.user != QLatin1String("ftp")) {
+        if (!storedPassword(CliAskPassword(QStringLiteral("Password for %1@%2: ").arg(s.user, s.host)), s.password, err))
+            return 2;
+    } else
         s.password = "anonymous@";
     if (verbose) {
         ftp.OnLog = [&err](TFtpLogKind k, const QString &t) {

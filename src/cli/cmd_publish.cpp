@@ -103,7 +103,10 @@ public:
         clearLive();
         QString prompt = text;
         prompt.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        password = CliAskPassword(prompt.simplified() + QStringLiteral(" Password: "));
+        if (!CliStoredPassword(CliAskPassword(prompt.simplified() + QStringLiteral(" Password: ")), password)) {
+            FErr << "markloom-cli: the password holds characters that code page 1252 does not have\n" << Qt::flush;
+            return false;
+        }
         return !password.isEmpty();
     }
     bool Confirm(const QString &text) override
@@ -176,10 +179,13 @@ QString loadProject(const QString &projectFile, const QString &iniOption, TCliSe
         return QStringLiteral("the project names no folder: ") + projectFile;
     if (setup.project.TransferMode == tmOff)
         return QStringLiteral("the project has no destination (transfer is off)");
-    if (setup.project.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PASSWORD"))
-        setup.project.Password = qgetenv("MARKLOOM_FTP_PASSWORD");
-    if (setup.project.ProxyPar.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PROXY_PASSWORD"))
-        setup.project.ProxyPar.Password = qgetenv("MARKLOOM_FTP_PROXY_PASSWORD");
+    const QString badPassword = QStringLiteral("%1 holds characters that code page 1252 does not have");
+    if (setup.project.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PASSWORD")
+        && !CliStoredPassword(qgetenv("MARKLOOM_FTP_PASSWORD"), setup.project.Password))
+        return badPassword.arg(QStringLiteral("MARKLOOM_FTP_PASSWORD"));
+    if (setup.project.ProxyPar.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PROXY_PASSWORD")
+        && !CliStoredPassword(qgetenv("MARKLOOM_FTP_PROXY_PASSWORD"), setup.project.ProxyPar.Password))
+        return badPassword.arg(QStringLiteral("MARKLOOM_FTP_PROXY_PASSWORD"));
     return QString();
 }
 

@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include "app/core/cp1252.h"
+
 #include <QChar>
 
 #include <cstdio>
@@ -52,3 +54,10 @@ QString CliPrintable(const QString &text)
     return out;
 }
 
+
+bool CliStoredPassword(const QByteArray &typed, QByteArray &password)
+{
+    bool lossless = true;
+    password = cp1252::encode(QString::fromLocal8Bit(typed), &lossless);
+    return lossless;
+}

@@ -5,6 +5,11 @@
 
 // Asks on the controlling terminal without echo; empty when there is none.
 QByteArray CliAskPassword(const QString &prompt);
+// The program keeps passwords as it stores them, in code page 1252; text
+// typed on the terminal or set in the environment is turned into that, and
+// the connection sends it in its own encoding. False when the text holds a
+// character code page 1252 does not have.
+bool CliStoredPassword(const QByteArray &typed, QByteArray &password);
 // Whether standard error is a terminal (live progress lines).
 bool CliStderrIsTerminal();
 // Server texts (replies, names, certificate fields) with their control

@@ -146,10 +146,17 @@ QStringList FakeFtpServer::commands() const
     return m_commands;
 }
 
+QList<QByteArray> FakeFtpServer::rawCommands() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_rawCommands;
+}
+
 void FakeFtpServer::clearCommands()
 {
     std::lock_guard<std::mutex> g(m_mutex);
     m_commands.clear();
+    m_rawCommands.clear();
 }
 
 QString FakeFtpServer::abs(const QString &cwd, const QString &name) const
@@ -201,6 +208,7 @@ void FakeFtpServer::serve(int fd, int connection)
         {
             std::lock_guard<std::mutex> g(m_mutex);
             m_commands << line;
+            m_rawCommands << raw;
         }
         const int sp = line.indexOf(QLatin1Char(' '));
         const QString cmd = (sp < 0 ? line : line.left(sp)).toUpper();

@@ -52,6 +52,7 @@ public:
     File file(const QString &path) const;
 
     QStringList commands() const;         // all lines received, all connections
+    QList<QByteArray> rawCommands() const; // the same lines as the bytes that came
     void clearCommands();
     int connections() const { return m_connections.load(); }
 
@@ -67,6 +68,7 @@ private:
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     QStringList m_commands;
+    QList<QByteArray> m_rawCommands;
     QMap<QString, File> m_files;
     QStringList m_dirs;
     QString m_user = QStringLiteral("user");

@@ -311,6 +311,8 @@ bool RealFtpServer::startProftpd(QString *why)
                        .arg(m_port).arg(FtpServersDir(), d, passwd, group);
     if (!defaultChdir.isEmpty())
         conf += QStringLiteral("DefaultChdir %1\n").arg(defaultChdir);
+    if (noUtf8)
+        conf += QStringLiteral("<IfModule mod_lang.c>\nLangEngine off\n</IfModule>\n");
     if (m_tls != FtpServerTls::Plain) {
         QString certWhy;
         const FtpTestCerts *c = FtpTestCerts::get(&certWhy);

@@ -38,6 +38,8 @@ public:
     bool requireClientCert = false;
     // vsftpd only: listen on ::1 instead of 127.0.0.1.
     bool ipv6 = false;
+    // proftpd only: do not offer UTF8 (the connection stays 8-bit).
+    bool noUtf8 = false;
     // proftpd only: the folder (below the root) a login starts in.
     QString defaultChdir;
     // vsftpd only: answer times in this zone's clock (a TZ value like "XYZ-2").

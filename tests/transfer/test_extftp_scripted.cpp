@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakeftpserver.h"
+#include "app/core/cp1252.h"
 #include "transfer/core/extftp.h"
 
 #include <QBuffer>
@@ -621,4 +622,54 @@ TEST(ExtFtpScripted, TreeHelpers)
     EXPECT_FALSE(srv.hasDir(S("/site")));
     EXPECT_FALSE(srv.hasDir(S("/site/img/x")));
     EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+}
+
+// Proxy passwords go out like the server's: the typed characters in UTF-8
+// on a UTF-8 connection, the stored code page 1252 bytes on any other. (The
+// real proxies at hand take no password of their own.)
+TEST(ExtFtpScripted, ProxyPasswordsKeepTheirCharacters)
+{
+    const QByteArray pw = cp1252::encode(S("s\u20ac"));     // "s€"
+    const QByteArray proxyPw = cp1252::encode(S("p\u2019")); // "p’"
+    for (bool utf8 : {true, false}) {
+        for (int mode : {int(fpcmUserPass), int(fpcmUserHostFireWallID)}) {
+            FakeFtpServer proxy;
+            if (!utf8)
+                proxy.features.removeAll(S("UTF8"));
+            proxy.hook = [mode](const QString &cmd, const QString &, int) {
+                FakeFtpServer::Action a;
+                a.handled = true;
+                if (cmd == QLatin1String("USER"))
+                    a.reply = S("331 Password please");
+                else if (cmd == QLatin1String("PASS"))
+                    a.reply = mode == fpcmUserHostFireWallID ? S("332 Need account") : S("230 Logged in");
+                else if (cmd == QLatin1String("ACCT"))
+                    a.reply = S("230 Logged in");
+                else if (cmd == QLatin1String("PWD"))
+                    a.reply = S("257 \"/\"");
+                else if (cmd == QLatin1String("TYPE") || cmd == QLatin1String("OPTS"))
+                    a.reply = S("200 OK");
+                else
+                    a.handled = false;
+                return a;
+            };
+            Client c(proxy);
+            c.ftp.settings().host = QStringLiteral("ftp.example.org");
+            c.ftp.settings().password = pw;
+            c.ftp.settings().proxy = TFtpProxyParams{S("127.0.0.1"), S("fw"), proxyPw, proxy.port(), mode};
+            ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+            auto wire = [utf8](const char *text) {
+                return utf8 ? QString::fromUtf8(text).toUtf8() : cp1252::encode(QString::fromUtf8(text));
+            };
+            const QList<QByteArray> raw = proxy.rawCommands();
+            if (mode == fpcmUserPass) {
+                EXPECT_TRUE(raw.contains("PASS " + wire("s\u20ac@p\u2019"))) << "utf8 " << utf8;
+            } else {
+                EXPECT_TRUE(raw.contains("PASS " + wire("s\u20ac"))) << "utf8 " << utf8;
+                EXPECT_TRUE(raw.contains("ACCT " + wire("p\u2019"))) << "utf8 " << utf8;
+            }
+            for (const QString &l : c.log)
+                EXPECT_FALSE(l.contains(S("\u20ac")) || l.contains(S("\u2019"))) << l.toStdString();
+        }
+    }
 }

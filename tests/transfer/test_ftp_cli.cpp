@@ -23,7 +23,7 @@ CliRun runCli(const QStringList &args, const QByteArray &password)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromLatin1(password));
+    env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromUtf8(password));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), QStringList{QStringLiteral("ftp")} + args);
     p.closeWriteChannel();
@@ -125,4 +125,31 @@ TEST(FtpCli, ServerTextsAreShownWithoutControlCharacters)
         EXPECT_FALSE(text.contains(QChar(0x07)));
         EXPECT_FALSE(text.contains(QChar(0x202e)));
     }
+}
+
+// A password typed in the terminal's UTF-8 reaches a UTF-8 server as the
+// same characters; one the program could not store is refused plainly.
+TEST(FtpCli, PasswordBeyondAscii)
+{
+    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
+        if (FtpOnCi())
+            FAIL() << "markloom-cli not built";
+        GTEST_SKIP() << "markloom-cli not built";
+    }
+    QString why;
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
+    const QByteArray pw = QStringLiteral("p\u20ac\u2019\u00dfw").toUtf8();
+    srv.setPassword(pw);
+    if (!srv.start(&why)) {
+        if (FtpOnCi())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QStringList args = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                              QString::number(srv.port()), QStringLiteral("--user"), srv.user(), QStringLiteral("test")};
+    CliRun r = runCli(args, pw);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = runCli(args, QStringLiteral("p\u0151").toUtf8()); // "ő" has no byte in code page 1252
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("code page 1252"))) << r.err.toStdString();
 }

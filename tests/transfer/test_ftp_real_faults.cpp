@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "realftpservers.h"
+#include "app/core/cp1252.h"
 #include "transfer/core/extftp.h"
 #include "transfer/core/ftplogfile.h"
 
@@ -256,4 +257,37 @@ TEST(FtpRealFaults, ProtocolLogMasksByCommandWord)
     };
     for (const auto &m : masks)
         EXPECT_EQ(TIdLogFile::maskCommand(S(m.first)), S(m.second));
+}
+
+// Passwords beyond ASCII, kept as the code page 1252 bytes the user typed:
+// a server speaking UTF-8 gets the same characters in UTF-8, any other the
+// bytes as they are. Each server checks the password it was given.
+TEST(FtpRealFaults, PasswordsWithCharactersBeyondAscii)
+{
+    const QString typed = S("p\u20ac\u2019\u00dfw"); // "p€’ßw"
+    const QByteArray stored = cp1252::encode(typed);
+    ASSERT_EQ(stored, QByteArray("p\x80\x92\xdfw"));
+    struct Case {
+        FtpServerKind kind;
+        bool utf8; // does the server announce UTF8?
+    };
+    for (const Case &k : {Case{FtpServerKind::Pyftpdlib, true}, Case{FtpServerKind::Proftpd, true},
+                          Case{FtpServerKind::PureFtpd, true}, Case{FtpServerKind::Proftpd, false}}) {
+        RealFtpServer srv(k.kind, FtpServerTls::Plain);
+        srv.noUtf8 = !k.utf8;
+        srv.setPassword(k.utf8 ? typed.toUtf8() : stored);
+        START_SERVER(srv);
+        RealClient c(srv, 0);
+        c.ftp.settings().password = stored;
+        ASSERT_TRUE(c.ftp.DoConnect(1, false)) << RealFtpServer::name(k.kind).toStdString() << (k.utf8 ? " UTF-8" : " 8-bit") << ": "
+                                               << c.ftp.IndyError().toStdString() << "\n" << c.trace();
+        EXPECT_EQ(c.ftp.ServerHasUtf8(), k.utf8) << RealFtpServer::name(k.kind).toStdString();
+        EXPECT_FALSE(c.log.join(QLatin1Char('\n')).contains(typed));
+        c.ftp.Disconnect();
+        if (k.kind == FtpServerKind::Proftpd) { // the others answer refusals late
+            c.ftp.settings().password = cp1252::encode(S("p\u20ac\u2019\u00dfx"));
+            EXPECT_FALSE(c.ftp.DoConnect(1, false));
+            EXPECT_TRUE(c.ftp.IndyError().contains(S("530")));
+        }
+    }
 }

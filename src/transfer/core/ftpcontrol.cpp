@@ -77,6 +77,22 @@ TFtpReply TFtpControl::command(const QString &cmd, const QString &arg, bool mask
     return readReply();
 }
 
+TFtpReply TFtpControl::commandBytes(const QString &cmd, const QByteArray &arg)
+{
+    if (arg.contains('\r') || arg.contains('\n') || arg.contains('\0'))
+        throw EFtpError(EFtpError::Argument, QStringLiteral("Refused to send %1: line break or NUL in the argument").arg(cmd));
+    for (QChar c : cmd)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            throw EFtpError(EFtpError::Argument, QStringLiteral("Refused to send a command with a line break"));
+    log(TFtpLogKind::Sent, arg.isEmpty() ? cmd : cmd + QStringLiteral(" xxxxxx"));
+    QByteArray bytes = encode(cmd);
+    if (!arg.isEmpty())
+        bytes += ' ' + arg;
+    bytes += "\r\n";
+    m_socket.writeAll(bytes, m_replyTimeout);
+    return readReply();
+}
+
 TFtpReply TFtpControl::expect(const QString &cmd, const QString &arg, std::initializer_list<int> okCodes,
                               bool maskArgument)
 {

@@ -37,6 +37,9 @@ public:
     TFtpReply readReply(int timeoutMs = -1);
     // send + readReply; a preliminary 1xx reply is returned as it is.
     TFtpReply command(const QString &cmd, const QString &arg = QString(), bool maskArgument = false);
+    // The same with an argument sent as these bytes, untouched by the text
+    // encoding (passwords); always masked in the log.
+    TFtpReply commandBytes(const QString &cmd, const QByteArray &arg);
     // command, then EFtpError(Reply) unless the code is one of okCodes.
     TFtpReply expect(const QString &cmd, const QString &arg, std::initializer_list<int> okCodes,
                      bool maskArgument = false);

@@ -1,5 +1,6 @@
 #include "transfer/core/ftpoperations.h"
 
+#include "app/core/cp1252.h"
 #include "transfer/core/ftperror.h"
 
 #include <QBuffer>
@@ -40,10 +41,19 @@ int TFtpLogin::user(const QString &name)
     return r.code;
 }
 
+QByteArray TFtpLogin::secret(const QByteArray &password) const
+{
+    // Passwords are kept as the code page 1252 bytes the user typed. A
+    // UTF-8 connection gets the same characters in UTF-8; any other gets
+    // the bytes unchanged (never "?" for what the text encoding lacks).
+    if (m_c.control().encoding() == TFtpTextEncoding::Utf8)
+        return cp1252::decode(password).toUtf8();
+    return password;
+}
+
 int TFtpLogin::pass(const QByteArray &password)
 {
-    // The password goes out as its bytes; the control encoding must not alter it.
-    const TFtpReply r = m_c.control().command(QStringLiteral("PASS"), QString::fromLatin1(password), true);
+    const TFtpReply r = m_c.control().commandBytes(QStringLiteral("PASS"), secret(password));
     if (r.code != 230 && r.code != 202 && r.code != 332)
         FtpThrowReply(r);
     return r.code;
@@ -110,8 +120,11 @@ void TFtpLogin::run()
         int code = user(name);
         if (code == 331)
             code = pass(pw);
-        if (code == 332)
-            m_c.control().expect(QStringLiteral("ACCT"), QString::fromLatin1(p.Password), {230, 202}, true);
+        if (code == 332) {
+            const TFtpReply r = m_c.control().commandBytes(QStringLiteral("ACCT"), secret(p.Password));
+            if (r.code != 230 && r.code != 202)
+                FtpThrowReply(r);
+        }
         break;
     }
     default:

@@ -18,6 +18,7 @@ public:
 private:
     int user(const QString &name);           // USER; returns the code (230, 331, 332)
     int pass(const QByteArray &password);    // PASS; returns the code (230, 202, 332)
+    QByteArray secret(const QByteArray &password) const; // a password's bytes on this connection
     void account(const QString &acct);
     void userPass(const QString &name, const QByteArray &password, bool needAll = true);
     QString target() const;                  // host, with ":port" when not 21
