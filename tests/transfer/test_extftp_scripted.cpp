@@ -673,3 +673,66 @@ TEST(ExtFtpScripted, ProxyPasswordsKeepTheirCharacters)
         }
     }
 }
+
+// Folders that the server lists but that lead elsewhere (a link it lists as
+// a folder: "out" lands in "/keep", "loop" back in "/site") are not
+// walked; the real sub-folders are. None of the real servers at hand lists a
+// link as a folder and then names where it led.
+TEST(ExtFtpScripted, TreeWalkersSkipFoldersThatLeadElsewhere)
+{
+    FakeFtpServer srv;
+    const QDateTime t = QDateTime::currentDateTimeUtc();
+    srv.addFile(S("/site/a.html"), "1", t);
+    srv.addFile(S("/site/ok/b.html"), "2", t);
+    srv.addDir(S("/site/ok"));
+    srv.addDir(S("/site/out"));
+    srv.addDir(S("/site/loop"));
+    srv.addFile(S("/keep/precious.html"), "3", t);
+    std::atomic<bool> wentOut{false};
+    srv.hook = [&](const QString &cmd, const QString &arg, int) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("CWD") && (arg == QLatin1String("out") || arg == QLatin1String("loop"))) {
+            wentOut = arg == QLatin1String("out");
+            a.handled = true, a.reply = S("250 OK"); // the server stays where it was: "/site"
+        } else if (cmd == QLatin1String("PWD") && wentOut.exchange(false)) {
+            a.handled = true, a.reply = S("257 \"/keep\" is the current directory");
+        }
+        return a;
+    };
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_EQ(c.ftp.DirFiles(S("site")), 2);
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    int files = 0;
+    EXPECT_FALSE(c.ftp.DeleteTree(S("site"), true, files)); // "out" and "loop" stay
+    EXPECT_EQ(files, 2);
+    EXPECT_TRUE(srv.hasFile(S("/keep/precious.html")));
+    EXPECT_FALSE(srv.hasDir(S("/site/ok")));
+    EXPECT_EQ(c.log.filter(S("outside")).size(), 4); // out and loop, both walks
+    int removed = 0;
+    EXPECT_FALSE(c.ftp.DeleteEmptyDirs(S("site"), true, removed));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+}
+
+// A server that lists one more folder at every level (or a cycle the
+// server names ever deeper) ends at the depth limit, not in a stack overflow.
+TEST(ExtFtpScripted, TreeWalkersStopAtTheDepthLimit)
+{
+    FakeFtpServer srv;
+    QString path = S("/deep");
+    for (int i = 0; i <= TExtFtp::MaxTreeDepth + 20; ++i) {
+        srv.addFile(path + S("/f.txt"), "x", QDateTime::currentDateTimeUtc());
+        path += S("/d");
+    }
+    srv.addDir(path);
+    Client c(srv);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false));
+    EXPECT_EQ(c.ftp.DirFiles(S("deep")), TExtFtp::MaxTreeDepth + 1);
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    EXPECT_EQ(c.log.filter(S("nested deeper than")).size(), 1);
+    int files = 0;
+    EXPECT_FALSE(c.ftp.DeleteTree(S("deep"), true, files));
+    EXPECT_EQ(files, TExtFtp::MaxTreeDepth + 1);
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+}

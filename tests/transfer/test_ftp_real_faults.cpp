@@ -291,3 +291,33 @@ TEST(FtpRealFaults, PasswordsWithCharactersBeyondAscii)
         }
     }
 }
+
+// pure-ftpd lists symbolic links as links: the tree walkers never enter
+// them (a link to a folder elsewhere, a link back to its own folder), and a
+// deletion removes the link, not what it points to.
+TEST(FtpRealFaults, TreeWalkersDoNotFollowLinks)
+{
+    RealFtpServer srv(FtpServerKind::PureFtpd, FtpServerTls::Plain);
+    START_SERVER(srv);
+    const QString root = srv.rootDir();
+    for (const char *d : {"/site", "/site/sub", "/site/sub/deeper", "/keep"})
+        makeWritableDir(root + S(d));
+    for (const char *f : {"/site/a.html", "/site/sub/b.html", "/site/sub/deeper/c.html", "/keep/precious.html"})
+        testutil::writeFile(root + S(f), "x");
+    ASSERT_TRUE(QFile::link(S("../keep"), root + S("/site/out")));
+    ASSERT_TRUE(QFile::link(S("."), root + S("/site/sub/loop")));
+
+    RealClient c(srv, 0);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+    const int counted = c.ftp.DirFiles(S("site"));
+    EXPECT_GE(counted, 3);
+    EXPECT_LE(counted, 5); // the links may count as files
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    int files = 0;
+    EXPECT_TRUE(c.ftp.DeleteTree(S("site"), true, files)) << c.ftp.IndyError().toStdString() << "\n" << c.trace();
+    EXPECT_EQ(c.ftp.CurrentDir(), S("/"));
+    EXPECT_TRUE(QFileInfo::exists(root + S("/keep/precious.html")));
+    EXPECT_FALSE(QFileInfo::exists(root + S("/site")));
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+    c.ftp.Disconnect();
+}

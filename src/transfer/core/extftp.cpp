@@ -869,7 +869,47 @@ bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool In
 
 int TExtFtp::DirFiles(const QString &DName)
 {
-    if (!ChangeToDir(DName))
+    return dirFiles(DName, 0);
+}
+
+bool TExtFtp::enterTreeDir(const QString &DName, int depth)
+{
+    if (depth == 0)
+        return ChangeToDir(DName);
+    // A listed sub-folder: it must lie inside the tree and not too deep.
+    // A link the server lists as a folder, or a name it maps elsewhere,
+    // would take a deletion out of the tree or round in a circle.
+    if (depth > MaxTreeDepth) {
+        SetIndyError(QStringLiteral("Folder \"%1\" is nested deeper than %2 levels").arg(DName).arg(MaxTreeDepth));
+        log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
+        return false;
+    }
+    const QString parent = fCurrentDir;
+    if (parent.isEmpty() || !ChangeToDir(DName))
+        return false;
+    QString now;
+    ReadCurrentDir(now); // an unreadable answer counts as elsewhere
+    const QString expected = (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + DName;
+    if (now.compare(expected, Qt::CaseInsensitive) == 0) {
+        fCurrentDir = now;
+        return true;
+    }
+    SetIndyError(QStringLiteral("Folder \"%1\" leads to \"%2\", outside \"%3\"").arg(DName, now, parent));
+    log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
+    InvalidateListing();
+    try {
+        cwd(MakeQuotedPath(ModifyName(parent)));
+        fCurrentDir = parent;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        fCurrentDir = GetCurrentDir();
+    }
+    return false;
+}
+
+int TExtFtp::dirFiles(const QString &DName, int depth)
+{
+    if (!enterTreeDir(DName, depth))
         return 0;
     int count = 0;
     InvalidateListing();
@@ -879,16 +919,22 @@ int TExtFtp::DirFiles(const QString &DName)
         count += files.Count();
     if (GetDirList(dirs))
         for (int i = 0; i < dirs.Count(); ++i)
-            count += DirFiles(dirs.Name(i));
+            count += dirFiles(dirs.Name(i), depth + 1);
     ChangeOneDirUp();
     return count;
 }
 
 bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
 {
+    return deleteTree(DName, DelRoot, FCount, 0);
+}
+
+bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth)
+{
     const QString before = fCurrentDir;
-    if (!ChangeToDir(DName)) {
-        ChangeToDir(before);
+    if (!enterTreeDir(DName, depth)) {
+        if (depth == 0)
+            ChangeToDir(before);
         return false;
     }
     InvalidateListing();
@@ -901,7 +947,7 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
             ++FCount;
     bool ok = true;
     for (int i = 0; i < dirs.Count(); ++i)
-        ok = DeleteTree(dirs.Name(i), true, FCount) && ok;
+        ok = deleteTree(dirs.Name(i), true, FCount, depth + 1) && ok;
     ChangeOneDirUp();
     if (DelRoot)
         ok = DeleteDir(DName) && ok;
@@ -910,7 +956,13 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
 
 bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCountOut, const std::function<bool()> &WasCanceled)
 {
-    if (!ChangeToDir(DName))
+    return deleteEmptyDirs(DName, DelRoot, DCountOut, WasCanceled, 0);
+}
+
+bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCountOut, const std::function<bool()> &WasCanceled,
+                              int depth)
+{
+    if (!enterTreeDir(DName, depth))
         return false;
     InvalidateListing();
     TDirectoryList dirs;
@@ -921,7 +973,7 @@ bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCountOut
             ok = false;
             break;
         }
-        ok = DeleteEmptyDirs(dirs.Name(i), true, DCountOut, WasCanceled) && ok;
+        ok = deleteEmptyDirs(dirs.Name(i), true, DCountOut, WasCanceled, depth + 1) && ok;
     }
     InvalidateListing();
     TFileList files;

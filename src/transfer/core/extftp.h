@@ -86,6 +86,9 @@ public:
 
     // Limit on reconnect-and-repeat rounds of one operation.
     static constexpr int MaxRepeats = 3;
+    // Sub-folder levels the tree walkers (DirFiles, DeleteTree,
+    // DeleteEmptyDirs) enter below the folder they were given.
+    static constexpr int MaxTreeDepth = 64;
 
     // ---- properties
     TFileList &FileList() { return FList; }
@@ -219,6 +222,12 @@ private:
     bool reconnectAndChangeDir(const QString &DName);
     void takeDirFromReply(const QString &DName);
     bool fillList(TFileList &List, bool dirs);
+    // Tree walkers: depth 0 is the caller's folder, deeper ones come from listings.
+    bool enterTreeDir(const QString &DName, int depth);
+    int dirFiles(const QString &DName, int depth);
+    bool deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth);
+    bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCountOut, const std::function<bool()> &WasCanceled,
+                         int depth);
     void applyConnectionSettings();
     static void sleepMs(int ms);
 
