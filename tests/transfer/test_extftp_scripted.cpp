@@ -7,7 +7,16 @@
 #include "transfer/core/extftp.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/testutil.h"
 
@@ -735,4 +744,135 @@ TEST(ExtFtpScripted, TreeWalkersStopAtTheDepthLimit)
     EXPECT_FALSE(c.ftp.DeleteTree(S("deep"), true, files));
     EXPECT_EQ(files, TExtFtp::MaxTreeDepth + 1);
     EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+}
+
+// A reply that never ends (a multi-line block of endless lines) is cut off
+// and the connection closed, instead of filling the memory.
+TEST(ExtFtpScripted, EndlessReplyIsCutOff)
+{
+    FakeFtpServer srv;
+    srv.hook = [](const QString &cmd, const QString &, int connection) {
+        FakeFtpServer::Action a;
+        if (cmd == QLatin1String("PWD") && connection == 1) {
+            QString r;
+            for (int i = 0; i < TFtpControl::MaxReplyLines + 10; ++i)
+                r += S("257-still talking\r\n");
+            a.handled = true, a.reply = r + S("257 \"/\"");
+        }
+        return a;
+    };
+    Client c(srv);
+    EXPECT_FALSE(c.ftp.DoConnect(1, false));
+    EXPECT_TRUE(c.ftp.IndyError().contains(S("Reply longer than"))) << c.ftp.LastResponseString().toStdString();
+    EXPECT_FALSE(c.ftp.Connected());
+}
+
+// "120 not ready" is accepted a few times, not for ever.
+TEST(ExtFtpScripted, RepeatedNotReadyGreetingsAreBounded)
+{
+    for (int delays : {3, TFtpClient::MaxGreetingDelays + 5}) {
+        FakeFtpServer srv;
+        QStringList greeting;
+        for (int i = 0; i < delays; ++i)
+            greeting << S("120 Service ready in 1 minute");
+        greeting << S("220 Ready now");
+        srv.greeting = greeting.join(S("\r\n"));
+        Client c(srv);
+        const bool ok = c.ftp.DoConnect(1, false);
+        EXPECT_EQ(ok, delays <= TFtpClient::MaxGreetingDelays) << delays;
+        if (!ok) {
+            EXPECT_TRUE(c.ftp.IndyError().contains(S("not getting ready")));
+            EXPECT_TRUE(srv.commands().isEmpty());
+        }
+    }
+}
+
+namespace {
+
+// A server that sends one line of its greeting every 150 ms for 3 seconds:
+// each line in time, the whole reply not.
+class DribblingServer {
+public:
+    DribblingServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_fd, 1);
+        socklen_t l = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &l);
+        port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                return;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            for (int i = 0; i < 20 && !m_stop; ++i) {
+                if (::send(c, "220-Welcome\r\n", 13, MSG_NOSIGNAL) <= 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            ::send(c, "220 Ready\r\n", 11, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(c);
+        });
+    }
+    ~DribblingServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    quint16 port = 0;
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(ExtFtpScripted, OneReplyHasOneTimeOut)
+{
+    DribblingServer srv;
+    TExtFtp ftp;
+    ftp.settings().host = S("127.0.0.1");
+    ftp.settings().port = srv.port;
+    ftp.settings().readTimeoutMs = 800;
+    ftp.settings().connectTimeoutMs = 800;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(ftp.DoConnect(1, false));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(ftp.IndyError().contains(S("timed out"))) << ftp.LastResponseString().toStdString();
+}
+
+// Name lookup is part of the connect time-out. (The tests never ask the
+// outside network: a slow lookup is put in place.)
+TEST(ExtFtpScripted, SlowNameLookupEndsWithTheConnectTimeOut)
+{
+    FakeFtpServer srv;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    FtpSetResolver([release](const QString &, QString *) {
+        for (int i = 0; i < 100 && !*release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::vector<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
+    });
+    Client c(srv);
+    c.ftp.settings().host = S("ftp.example.invalid");
+    c.ftp.settings().connectTimeoutMs = 500;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(c.ftp.DoConnect(1, false));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(c.ftp.IndyError().contains(S("lookup"))) << c.ftp.IndyError().toStdString();
+    *release = true;
+    // A quick lookup connects as before.
+    c.ftp.settings().connectTimeoutMs = 5000;
+    EXPECT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+    c.ftp.Disconnect();
+    FtpSetResolver({});
 }

@@ -321,3 +321,31 @@ TEST(FtpRealFaults, TreeWalkersDoNotFollowLinks)
     EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
     c.ftp.Disconnect();
 }
+
+// A listing beyond the configured limits (entries, bytes) is refused, and
+// the connection stays in step for the next command.
+TEST(FtpRealFaults, ListingLimits)
+{
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
+    START_SERVER(srv);
+    for (int i = 0; i < 300; ++i)
+        testutil::writeFile(srv.rootDir() + S("/file%1.html").arg(i, 3, 10, QLatin1Char('0')), "x");
+    RealClient c(srv, 0);
+    ASSERT_TRUE(c.ftp.DoConnect(1, false)) << c.ftp.IndyError().toStdString();
+    ASSERT_TRUE(c.ftp.GetFileList());
+    EXPECT_EQ(c.ftp.FileList().Count(), 300);
+
+    c.ftp.settings().maxListingEntries = 100;
+    c.ftp.InvalidateListing();
+    EXPECT_FALSE(c.ftp.GetFileList());
+    EXPECT_TRUE(c.ftp.IndyError().contains(S("more than 100 entries")));
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+
+    c.ftp.settings().maxListingEntries = 100000;
+    c.ftp.settings().maxListingBytes = 4096;
+    c.ftp.InvalidateListing();
+    EXPECT_FALSE(c.ftp.GetFileList());
+    EXPECT_TRUE(c.ftp.IndyError().contains(S("more than 4096 bytes"))) << c.trace();
+    EXPECT_EQ(c.ftp.GetCurrentDir(), S("/"));
+    c.ftp.Disconnect();
+}

@@ -4,6 +4,7 @@
 #include "transfer/core/ftpoperations.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 
 #include <openssl/ssl.h>
 
@@ -91,9 +92,21 @@ void TFtpClient::connect()
         const int mode = m_settings.secureMode;
         if (mode >= smImplicit)
             negotiateTls();
-        TFtpReply greet = m_control.readReply();
-        while (greet.code == 120)
-            greet = m_control.readReply();
+        // "120 ready in n minutes" may repeat, but the whole greeting gets
+        // one reply time-out, and a server that never gets ready is left.
+        const QDeadlineTimer greetingDeadline(m_settings.readTimeoutMs);
+        auto remaining = [&] {
+            const qint64 ms = greetingDeadline.remainingTime();
+            if (ms == 0)
+                throw EFtpError(EFtpError::Timeout, QStringLiteral("No greeting from the server in time"));
+            return ms < 0 ? m_settings.readTimeoutMs : int(qMin<qint64>(ms, INT_MAX));
+        };
+        TFtpReply greet = m_control.readReply(remaining());
+        for (int delays = 0; greet.code == 120; ++delays) {
+            if (delays >= MaxGreetingDelays)
+                throw EFtpError(EFtpError::Protocol, QStringLiteral("The server is not getting ready: %1").arg(greet.summary()));
+            greet = m_control.readReply(remaining());
+        }
         m_greeting = greet.text();
         if (greet.code != 220)
             FtpThrowReply(greet);
@@ -240,15 +253,20 @@ QStringList TFtpClient::listLines(bool mlsd, const QString &path)
 {
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
-    TFtpTransfer(*this, mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), path, TFtpTransfer::Download)
-        .run(buf, {});
+    TFtpTransfer transfer(*this, mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), path, TFtpTransfer::Download);
+    transfer.setByteLimit(m_settings.maxListingBytes);
+    transfer.run(buf, {});
     QStringList lines;
     for (const QByteArray &l : buf.data().split('\n')) {
         QByteArray line = l;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!line.isEmpty())
-            lines << m_control.decode(line);
+        if (line.isEmpty())
+            continue;
+        if (lines.size() >= m_settings.maxListingEntries)
+            throw EFtpError(EFtpError::Protocol,
+                            QStringLiteral("Directory listing with more than %1 entries refused").arg(m_settings.maxListingEntries));
+        lines << m_control.decode(line);
     }
     return lines;
 }

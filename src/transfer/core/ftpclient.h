@@ -36,6 +36,10 @@ struct TFtpClientSettings {
     TFtpProxyParams proxy;
     TFtpTlsFiles tlsFiles;
     int tlsMaxVersion = 0;        // e.g. TLS1_2_VERSION to test old servers; 0: newest
+    // Limits of one directory listing: a broken or hostile server must not
+    // fill the memory with an endless one.
+    qint64 maxListingBytes = qint64(64) << 20;
+    int maxListingEntries = 200000;
     // When set, the server's certificate must pass this check right after
     // the TLS handshake, and a connection that ends up without TLS is
     // refused: both before anything of the login is sent.
@@ -46,6 +50,9 @@ using TFtpProgress = std::function<void(qint64 done, qint64 total)>;
 
 class TFtpClient {
 public:
+    // "120" replies (not ready yet) accepted before the greeting.
+    static constexpr int MaxGreetingDelays = 10;
+
     TFtpClient();
     ~TFtpClient();
 

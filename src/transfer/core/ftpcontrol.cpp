@@ -3,6 +3,8 @@
 #include "app/core/cp1252.h"
 #include "transfer/core/ftperror.h"
 
+#include <QDeadlineTimer>
+
 void FtpThrowReply(const TFtpReply &reply)
 {
     throw EFtpError(EFtpError::Reply, reply.summary(), reply.code);
@@ -61,8 +63,24 @@ void TFtpControl::send(const QString &cmd, const QString &arg, bool maskArgument
 TFtpReply TFtpControl::readReply(int timeoutMs)
 {
     TFtpReplyParser parser;
+    // One deadline for the whole reply: a server sending a line now and
+    // then must not keep the client waiting for ever.
+    const QDeadlineTimer deadline(timeoutMs < 0 ? m_replyTimeout : timeoutMs);
+    int lines = 0;
+    qint64 bytes = 0;
     for (;;) {
-        const QString line = decode(m_socket.readLine(timeoutMs < 0 ? m_replyTimeout : timeoutMs));
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            throw EFtpError(EFtpError::Timeout, QStringLiteral("Reply timed out"));
+        const QByteArray raw = m_socket.readLine(left < 0 ? m_replyTimeout : int(qMin<qint64>(left, INT_MAX)));
+        bytes += raw.size();
+        if (++lines > MaxReplyLines || bytes > MaxReplyBytes) {
+            // The rest of the reply would be read as the next one's.
+            m_socket.close();
+            throw EFtpError(EFtpError::Protocol,
+                            QStringLiteral("Reply longer than %1 lines or %2 bytes; connection closed").arg(MaxReplyLines).arg(MaxReplyBytes));
+        }
+        const QString line = decode(raw);
         log(TFtpLogKind::Received, line);
         if (parser.feed(line)) {
             m_last = parser.take();

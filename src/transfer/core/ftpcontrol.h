@@ -16,6 +16,10 @@ using TFtpLogSink = std::function<void(TFtpLogKind, const QString &)>;
 
 class TFtpControl {
 public:
+    // Limits of one reply; a server beyond them is disconnected.
+    static constexpr int MaxReplyLines = 1000;
+    static constexpr int MaxReplyBytes = 1 << 20;
+
     TFtpSocket &socket() { return m_socket; }
     const TFtpSocket &socket() const { return m_socket; }
 
@@ -33,7 +37,8 @@ public:
     // Sends "CMD arg". maskArgument writes "CMD xxxxxx" to the log instead.
     // Throws EFtpError(Argument) for CR, LF or NUL in the text.
     void send(const QString &cmd, const QString &arg = QString(), bool maskArgument = false);
-    // Reads one complete reply (throws on timeout, closed connection, garbage).
+    // Reads one complete reply within the time-out (the whole reply, not
+    // each line); throws on timeout, closed connection, garbage, excess.
     TFtpReply readReply(int timeoutMs = -1);
     // send + readReply; a preliminary 1xx reply is returned as it is.
     TFtpReply command(const QString &cmd, const QString &arg = QString(), bool maskArgument = false);

@@ -389,6 +389,9 @@ void TFtpTransfer::run(QIODevice &io, const TFtpProgress &progress)
                 const qint64 n = data.socket().read(buf.data(), buf.size(), timeout);
                 if (n == 0)
                     break;
+                if (m_byteLimit >= 0 && done + n > m_byteLimit)
+                    throw EFtpError(EFtpError::Protocol,
+                                    QStringLiteral("%1 stopped: more than %2 bytes").arg(m_cmd).arg(m_byteLimit));
                 if (io.write(buf.constData(), n) != n)
                     throw EFtpError(EFtpError::LocalIo, QStringLiteral("Write error: %1").arg(io.errorString()));
                 done += n;

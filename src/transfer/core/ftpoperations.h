@@ -64,6 +64,8 @@ public:
     TFtpTransfer(TFtpClient &c, const QString &cmd, const QString &arg, Direction dir)
         : m_c(c), m_cmd(cmd), m_arg(arg), m_dir(dir) {}
     void run(QIODevice &io, const TFtpProgress &progress);
+    // A download that grows beyond this many bytes is stopped (-1: no limit).
+    void setByteLimit(qint64 bytes) { m_byteLimit = bytes; }
 
 private:
     void keepAlive();
@@ -74,6 +76,7 @@ private:
     Direction m_dir;
     QElapsedTimer m_idle;
     int m_pendingNoops = 0;
+    qint64 m_byteLimit = -1;
 };
 
 // Setting a file's time: MFMT, else "MDTM time name", else SITE UTIME.

@@ -4,6 +4,12 @@
 
 #include <QDeadlineTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -72,21 +78,84 @@ bool TFtpSocket::pollFd(Wait w, int timeoutMs)
     }
 }
 
-void TFtpSocket::connectTo(const QString &host, quint16 port, int timeoutMs, bool preferIPv6)
+namespace {
+
+std::mutex resolverMutex;
+TFtpResolver customResolver;
+
+std::vector<QHostAddress> systemResolve(const QString &host, QString *error)
 {
-    close();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *res = nullptr;
     const QByteArray h = host.toUtf8();
-    const int rc = getaddrinfo(h.constData(), QByteArray::number(port).constData(), &hints, &res);
-    if (rc != 0)
-        throw EFtpError(EFtpError::Socket, QStringLiteral("Host not found: %1 (%2)").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+    const int rc = getaddrinfo(h.constData(), nullptr, &hints, &res);
     std::vector<QHostAddress> addrs;
+    if (rc != 0) {
+        *error = QString::fromLocal8Bit(gai_strerror(rc));
+        return addrs;
+    }
     for (addrinfo *a = res; a; a = a->ai_next)
         addrs.emplace_back(a->ai_addr);
     freeaddrinfo(res);
+    return addrs;
+}
+
+// The lookup's result; shared with its thread, which may outlive the wait.
+struct TLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<QHostAddress> addrs;
+    QString error;
+};
+
+} // namespace
+
+void FtpSetResolver(TFtpResolver resolver)
+{
+    std::lock_guard<std::mutex> g(resolverMutex);
+    customResolver = std::move(resolver);
+}
+
+void TFtpSocket::connectTo(const QString &host, quint16 port, int timeoutMs, bool preferIPv6)
+{
+    close();
+    const QDeadlineTimer deadline(timeoutMs);
+    std::vector<QHostAddress> addrs;
+    const QHostAddress literal(host);
+    if (!literal.isNull()) {
+        addrs.push_back(literal);
+    } else {
+        // getaddrinfo cannot be given a time-out: it runs on its own thread
+        // and is left to finish alone when the time is up.
+        TFtpResolver resolve;
+        {
+            std::lock_guard<std::mutex> g(resolverMutex);
+            resolve = customResolver ? customResolver : TFtpResolver(systemResolve);
+        }
+        auto lookup = std::make_shared<TLookup>();
+        std::thread([lookup, resolve, host] {
+            QString error;
+            std::vector<QHostAddress> found = resolve(host, &error);
+            std::lock_guard<std::mutex> g(lookup->mutex);
+            lookup->addrs = std::move(found);
+            lookup->error = error;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        const int waitMs = remainingMs(deadline);
+        const auto finished = [&] { return lookup->finished; };
+        if (waitMs < 0)
+            lookup->done.wait(lock, finished);
+        else if (!lookup->done.wait_for(lock, std::chrono::milliseconds(waitMs), finished))
+            throw EFtpError(EFtpError::Timeout, QStringLiteral("Host name lookup of %1 timed out").arg(host));
+        if (lookup->addrs.empty())
+            throw EFtpError(EFtpError::Socket, QStringLiteral("Host not found: %1 (%2)").arg(host, lookup->error));
+        addrs = lookup->addrs;
+    }
     std::stable_sort(addrs.begin(), addrs.end(), [preferIPv6](const QHostAddress &x, const QHostAddress &y) {
         const bool x6 = x.protocol() == QAbstractSocket::IPv6Protocol;
         const bool y6 = y.protocol() == QAbstractSocket::IPv6Protocol;
@@ -95,7 +164,10 @@ void TFtpSocket::connectTo(const QString &host, quint16 port, int timeoutMs, boo
     QString lastError = QStringLiteral("no address");
     for (const QHostAddress &a : addrs) {
         try {
-            connectTo(a, port, timeoutMs);
+            const int left = remainingMs(deadline);
+            if (left == 0)
+                throw EFtpError(EFtpError::Timeout, QStringLiteral("Connect timed out"));
+            connectTo(a, port, left);
             return;
         } catch (const EFtpError &e) {
             lastError = e.message();

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <functional>
+#include <vector>
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
@@ -60,6 +62,12 @@ private:
     QByteArray m_buffer; // read ahead of line reads
     bool m_eof = false;
 };
+
+// The host name lookup of TFtpSocket::connectTo: addresses, or empty with
+// an error text. It runs on a thread of its own so that the connect time-out
+// covers it; tests put a slow one in place (empty function: the system's).
+using TFtpResolver = std::function<std::vector<QHostAddress>(const QString &host, QString *error)>;
+void FtpSetResolver(TFtpResolver resolver);
 
 // A listening socket for active-mode data connections.
 class TFtpListener {
