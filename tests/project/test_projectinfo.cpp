@@ -313,3 +313,19 @@ TEST(ProjectRecord, AddRemoveAndRelativeNames)
 }
 
 } // namespace
+
+TEST(ProjectFile, AtomicUploadKeptOnlyWhenOn)
+{
+    QTemporaryDir dir;
+    for (const bool on : {false, true}) {
+        TProjectInfo p = ftpProject(dir.filePath(QStringLiteral("a.prj")));
+        p.AtomicUpload = on;
+        ASSERT_TRUE(WriteProjectFile(p));
+        TMemIniFile ini(p.ProjFileName);
+        EXPECT_EQ(ini.ValueExists(kSection, QStringLiteral("AtomicUpload")), on)
+            << "a project without the option keeps its file as before";
+        TProjectInfo read(p.ProjFileName);
+        ReadProjectFile(0, read, 0);
+        EXPECT_EQ(read.AtomicUpload, on);
+    }
+}

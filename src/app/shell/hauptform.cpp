@@ -13,6 +13,7 @@
 #include "app/shell/hauptform_p.h"
 #include "app/shell/projectcontroller.h"
 #include "app/shell/tabstrip.h"
+#include "app/shell/transfercontroller.h"
 #include "app/ui/languagemenu.h"
 #include "app/ui/messagebox.h"
 #include "app/ui/shelldirdialog.h"
@@ -133,6 +134,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     CreateStatusBar();
     m_docs = new TDocumentManager(this);
     m_projects = new TProjectController(this, cbProjects);
+    new TTransferController(this);
     ConnectActions();
 
     IdList.Clear();

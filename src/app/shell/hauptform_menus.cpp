@@ -57,8 +57,8 @@ void THauptForm::DisableUnbuiltCommands()
 {
     // A command whose feature is not built yet stays in its menu, disabled,
     // so the menus keep their shape; the feature enables it when it lands.
-    for (const char *name : {"ActionTransfer", "ActionClearServer", "ActionShowHelp", "ActionShowRef", "ActionPrint",
-                             "ActionPrintSetup", "ActionPrintLayout", "ActionShowLog"})
+    for (const char *name : {"ActionShowHelp", "ActionShowRef", "ActionPrint", "ActionPrintSetup", "ActionPrintLayout",
+                             "ActionShowLog"})
         Actions[name]->setEnabled(false);
     for (const char *name : {"itmEditKexboard", "itmResetKeyboard", "itmBrowser"})
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))

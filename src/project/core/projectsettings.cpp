@@ -28,6 +28,7 @@ void loadFtp(const TProjectInfo &info, TProjectFormValues &v)
     // Every value from 3 up means implicit TLS.
     v.SecureMode = clampInt(info.SecureMode, 0, 3);
     v.Passive = info.Passive;
+    v.AtomicUpload = info.AtomicUpload;
 }
 
 } // namespace
@@ -78,6 +79,7 @@ void ApplyProjectFormValues(const TProjectFormValues &v, TProjectInfo &info)
         info.Password = v.Password;
         info.RemotePath = v.FtpDir;
         info.Passive = v.Passive;
+        info.AtomicUpload = v.AtomicUpload;
         info.SecureMode = v.SecureMode;
         if (!v.Proxy)
             info.ProxyPar.Mode = fpcmNone;

@@ -28,6 +28,7 @@ struct TProjectFormValues {
     QString FtpDir;
     int SecureMode = 0;     // item index 0..3
     bool Passive = false;
+    bool AtomicUpload = false;
     bool Proxy = false;
     int LangId = 0;
 };

@@ -174,6 +174,8 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     cbPassive = new QCheckBox(tld("dialogs", "Passiv- Mode"), tsFtp);
     cbProxy = new QCheckBox(tld("dialogs", "Proxy- Server"), tsFtp);
     connect(cbProxy, &QCheckBox::clicked, this, &TProjectDialog::ProxyClicked);
+    cbAtomic = new QCheckBox(tld("dialogs", "Atomic pages (upload under a temporary name, then rename)"), tsFtp);
+    cbAtomic->setToolTip(tld("dialogs", "Visitors never get a half uploaded page"));
 
     auto *serverRow = new QHBoxLayout;
     serverRow->addWidget(hcbServer, 1);
@@ -193,6 +195,7 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     ftp->addRow(tld("dialogs", "Remote directory:"), hcbDir);
     ftp->addRow(tld("dialogs", "Use secure data connection"), cbSecure);
     ftp->addRow(checks);
+    ftp->addRow(cbAtomic);
 
     pcServer->addTab(tsShare, tld("dialogs", "Server settings"));
     pcServer->addTab(tsFtp, tld("dialogs", "Ftp settings"));
@@ -303,6 +306,7 @@ TProjectFormValues TProjectDialog::Values() const
     v.FtpDir = comboText(hcbDir);
     v.SecureMode = qMax(0, cbSecure->currentIndex());
     v.Passive = cbPassive->isChecked();
+    v.AtomicUpload = cbAtomic->isChecked();
     v.Proxy = cbProxy->isChecked();
     v.LangId = cbDictLang->currentIndex() < 0 ? 0 : cbDictLang->currentData().toInt();
     return v;
@@ -331,6 +335,7 @@ void TProjectDialog::SetValues(const TProjectFormValues &v)
     setComboText(hcbDir, v.FtpDir);
     cbSecure->setCurrentIndex(v.SecureMode);
     cbPassive->setChecked(v.Passive);
+    cbAtomic->setChecked(v.AtomicUpload);
     cbProxy->setChecked(v.Proxy);
     int item = 0;
     for (int i = 0; i < cbDictLang->count(); ++i)

@@ -88,6 +88,7 @@ public:
     QComboBox *cbSecure = nullptr;
     QCheckBox *cbPassive = nullptr;
     QCheckBox *cbProxy = nullptr;
+    QCheckBox *cbAtomic = nullptr;
     QComboBox *cbDictLang = nullptr;
 
     // Index of the checked item of the two radio groups.

@@ -1,0 +1,70 @@
+#pragma once
+// Publishing from the main window: "Transfer files" (F9) with its dialog and
+// preview, "Delete remote directory", the status window, the FTP client the
+// runs share, and the rules while a run is going: commands that would start
+// another run or change the project are off, and closing the window asks
+// first and stops the run before the window goes.
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QWidget;
+class THauptForm;
+class TExtFtp;
+class TPublisher;
+class TPublishWindowObserver;
+class TTransferDialog;
+class TTransferStatus;
+struct TPublishResult;
+
+class TTransferController : public QObject {
+    Q_OBJECT
+public:
+    explicit TTransferController(THauptForm *host);
+    ~TTransferController() override;
+
+    void ActionTransferExecute();
+    void ActionClearServerExecute();
+
+    // A transfer or deletion is in progress.
+    bool Running() const { return FPublisher != nullptr; }
+    // Any thread: stops the run (the status window's Cancel).
+    void CancelRun();
+
+    TTransferDialog *Dialog();
+    TTransferStatus *StatusWindow();
+    TExtFtp &Ftp();
+    // The transfer-log lines of the last run, preview or deletion.
+    QStringList LastRunLines() const { return FLastLines; }
+
+    // How long closing the window waits for a stopped run to end before it
+    // reports that the run does not end (tests shorten it).
+    static void SetCloseWaitMs(int ms);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Runs the engine with the status window as its observer; the commands
+    // that would disturb it are off meanwhile.
+    template <typename Run>
+    TPublishResult RunEngine(TPublishWindowObserver &observer, Run run);
+    void SetRunning(bool on);
+    void Preview(int choice, const QString &directory, const QString &filter);
+    void CheckStoppedRun();
+
+    THauptForm *Host;
+    TTransferDialog *FDialog = nullptr;
+    TTransferStatus *FStatus = nullptr;
+    std::unique_ptr<TExtFtp> FFtp;
+    TPublisher *FPublisher = nullptr;
+    TPublishWindowObserver *FObserver = nullptr;
+    QList<QPointer<QObject>> FDisabled; // what SetRunning(true) switched off
+    bool FCloseRequested = false;
+    QElapsedTimer FStopClock;
+    QStringList FLastLines;
+};

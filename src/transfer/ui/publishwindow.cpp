@@ -1,0 +1,138 @@
+#include "transfer/ui/publishwindow.h"
+
+#include "app/core/translation.h"
+#include "app/ui/messagebox.h"
+#include "project/ui/passworddialog.h"
+#include "transfer/ui/transferlistdialog.h"
+#include "transfer/ui/transferstatus.h"
+
+#include <QApplication>
+
+TPublishWindowObserver::TPublishWindowObserver(TTransferStatus *status, QWidget *parent)
+    : FStatus(status), FParent(parent)
+{
+}
+
+void TPublishWindowObserver::ShowWindow(const QString &title, const QString &action, const QString &target)
+{
+    if (FStatus)
+        FStatus->ShowWindow(title, action, target);
+}
+
+void TPublishWindowObserver::SetAction(const QString &text)
+{
+    if (FStatus)
+        FStatus->SetAction(text);
+}
+
+void TPublishWindowObserver::SetDirectory(const QString &text)
+{
+    if (FStatus)
+        FStatus->SetDirectory(text);
+}
+
+void TPublishWindowObserver::SetStatus(const QString &text)
+{
+    if (FStatus)
+        FStatus->SetStatus(text);
+}
+
+void TPublishWindowObserver::SetError(const QString &text)
+{
+    if (FStatus)
+        FStatus->SetError(text);
+}
+
+void TPublishWindowObserver::SetPosition(int percent)
+{
+    if (FStatus)
+        FStatus->SetPosition(percent);
+}
+
+void TPublishWindowObserver::StartDelete()
+{
+    if (FStatus)
+        FStatus->StartDelete();
+}
+
+void TPublishWindowObserver::StartSync()
+{
+    if (FStatus)
+        FStatus->StartSync();
+}
+
+void TPublishWindowObserver::StartCopy()
+{
+    if (FStatus)
+        FStatus->StartCopy();
+}
+
+void TPublishWindowObserver::Progress(const TPublishProgress &p)
+{
+    if (FStatus)
+        FStatus->UpdateProgress(p.fileDone, p.fileSize);
+}
+
+void TPublishWindowObserver::CloseWindow(int nDel, int nCop, bool stopped)
+{
+    if (!FStatus)
+        return;
+    if (DryRun || Quiet) {
+        FStatus->HideWindow();
+        return;
+    }
+    if (stopped && !FStatus->Stopped())
+        FStatus->SetError(tld("dialogs", "Canceled by user!"));
+    FStatus->CloseWindow(nDel, nCop);
+}
+
+void TPublishWindowObserver::HideWindow()
+{
+    if (FStatus)
+        FStatus->HideWindow();
+}
+
+void TPublishWindowObserver::LogLine(int indent, const QString &text)
+{
+    Lines << QString(indent, QLatin1Char(' ')) + text;
+}
+
+void TPublishWindowObserver::Planned(const TPlannedAction &a) { Plan.push_back(a); }
+
+void TPublishWindowObserver::Message(TPublishMessageKind kind, const QString &text)
+{
+    if (Quiet)
+        return;
+    TMsgKind k = TMsgKind::mkError;
+    if (kind == TPublishMessageKind::Warning)
+        k = TMsgKind::mkWarning;
+    else if (kind == TPublishMessageKind::Information)
+        k = TMsgKind::mkInformation;
+    ShowMessage(text, k);
+}
+
+bool TPublishWindowObserver::AskPassword(const QString &title, const QString &text, QByteArray &password)
+{
+    TPasswordDialog dlg(FParent);
+    return dlg.Execute(title, text, password) == TPasswordDialog::mrOk;
+}
+
+bool TPublishWindowObserver::Confirm(const QString &text)
+{
+    return AskQuestion(text) == QMessageBox::Yes;
+}
+
+bool TPublishWindowObserver::ConfirmDeletions(const std::vector<TPlannedAction> &list)
+{
+    if (list.empty())
+        return true;
+    TTransferListDialog dlg(FParent);
+    if (!ConfirmQuestion.isEmpty())
+        return dlg.Confirm(ConfirmTitle, ConfirmQuestion, list);
+    return dlg.Confirm(tld("dialogs", "Synchronize remote files"),
+                       tld("dialogs", "These files at the destination do not exist in the project any more and "
+                                      "will be deleted. Delete them?"),
+                       list);
+}
+
+void TPublishWindowObserver::ProcessEvents() { QApplication::processEvents(QEventLoop::AllEvents, 10); }

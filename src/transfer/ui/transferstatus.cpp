@@ -1,0 +1,320 @@
+#include "transfer/ui/transferstatus.h"
+
+#include "app/core/sizetext.h"
+#include "app/core/textutil.h"
+#include "app/core/translation.h"
+#include "app/core/unicodeinifile.h"
+#include "app/ui/icons.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TTransferStatus::TResultHook &resultHook()
+{
+    static TTransferStatus::TResultHook h;
+    return h;
+}
+
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+// The catalogue keeps the counters as "%u".
+QString withCounts(QString text, const QStringList &counts)
+{
+    return FormatS(text.replace(QLatin1String("%u"), QLatin1String("%s")), counts);
+}
+
+} // namespace
+
+void TTransferStatus::SetResultHook(TResultHook hook) { resultHook() = std::move(hook); }
+
+TTransferStatus::TTransferStatus(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TransferStatus"));
+    setWindowTitle(tld("dialogs", "Transfer status"));
+    setModal(false);
+
+    ActionLabel = new QLabel(this);
+    DestLabel = new QLabel(this);
+    QFont bold = ActionLabel->font();
+    bold.setBold(true);
+    ActionLabel->setFont(bold);
+    DestLabel->setFont(bold);
+    DirLabel = new QLabel(this);
+    lbxLog = new QListWidget(this);
+    lbxLog->setObjectName(QStringLiteral("lbxLog"));
+    lbxLog->setUniformItemSizes(true);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setTextFormat(Qt::PlainText);
+    ProgLabel = new QLabel(this);
+    pbTransfer = new QProgressBar(this);
+    pbTransfer->setRange(0, 100);
+    pbTransfer->setTextVisible(false);
+    Button = new QPushButton(this);
+    Button->setObjectName(QStringLiteral("Button"));
+    Button->setAutoDefault(false);
+    Button->setDefault(true);
+
+    for (QLabel *l : {ActionLabel, DestLabel, DirLabel, ProgLabel})
+        l->setTextFormat(Qt::PlainText);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ActionLabel);
+    layout->addWidget(DestLabel);
+    layout->addWidget(DirLabel);
+    layout->addWidget(new QLabel(tld("dialogs", "Protocol:"), this));
+    layout->addWidget(lbxLog, 1);
+    layout->addWidget(StatusLabel);
+    auto *bottom = new QHBoxLayout;
+    auto *bars = new QVBoxLayout;
+    bars->addWidget(ProgLabel);
+    bars->addWidget(pbTransfer);
+    bottom->addLayout(bars, 1);
+    bottom->addWidget(Button, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
+    resize(460, 380);
+
+    connect(Button, &QPushButton::clicked, this, &TTransferStatus::ButtonClicked);
+}
+
+TTransferStatus::~TTransferStatus() { WriteBounds(); }
+
+void TTransferStatus::LoadFromIni(const QString &IniName, const QString &Section)
+{
+    FIniName = IniName;
+    FIniSection = Section;
+    if (FIniName.isEmpty() || FIniSection.isEmpty() || !QFileInfo::exists(FIniName))
+        return;
+    const auto ini = TUnicodeIniFile::CreateForRead(FIniName);
+    const int top = ini->ReadInteger(Section, QStringLiteral("Top"), y());
+    const int left = ini->ReadInteger(Section, QStringLiteral("Left"), x());
+    const int width = ini->ReadInteger(Section, QStringLiteral("Width"), this->width());
+    const int height = ini->ReadInteger(Section, QStringLiteral("Height"), this->height());
+    move(left, top);
+    resize(std::max(width, minimumSizeHint().width()), std::max(height, minimumSizeHint().height()));
+    setProperty("placed", true);
+}
+
+void TTransferStatus::WriteBounds()
+{
+    if (FIniName.isEmpty() || FIniSection.isEmpty())
+        return;
+    const auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
+    ini->WriteInteger(FIniSection, QStringLiteral("Top"), y());
+    ini->WriteInteger(FIniSection, QStringLiteral("Left"), x());
+    ini->WriteInteger(FIniSection, QStringLiteral("Width"), width());
+    ini->WriteInteger(FIniSection, QStringLiteral("Height"), height());
+    // Nothing to tell anyone at program end when this fails: the old
+    // place is simply kept.
+    ini->UpdateFile();
+}
+
+int TTransferStatus::TextWidth() const
+{
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    return std::max(50, width() - 2 * m.left());
+}
+
+QString TTransferStatus::Shorten(const QString &text, int width) const
+{
+    return ActionLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+}
+
+void TTransferStatus::ShowWindow(const QString &ATitle, const QString &AAction, const QString &ADest)
+{
+    FStopped = false;
+    FWStatus = false;
+    setWindowTitle(ATitle);
+    SetTarget(ADest);
+    ProgLabel->clear();
+    SetAction(AAction);
+    pbTransfer->show();
+    StatusLabel->setWordWrap(false);
+    StatusLabel->setMinimumHeight(0);
+    StatusLabel->clear();
+    lbxLog->clear();
+    SetDirectory(QString());
+    Button->setIcon(ThemeIcon("process-stop"));
+    Button->setText(tld("dialogs", "Cancel"));
+    Button->setEnabled(true);
+    pbTransfer->setValue(0);
+    show();
+    raise();
+}
+
+void TTransferStatus::SetAction(const QString &text)
+{
+    FActionText = text;
+    ActionLabel->setText(Shorten(text, TextWidth()));
+}
+
+void TTransferStatus::SetTarget(const QString &text) { DestLabel->setText(text); }
+
+void TTransferStatus::SetDirectory(const QString &text)
+{
+    FDirText = text;
+    DirLabel->setText(Shorten(text, TextWidth()));
+}
+
+void TTransferStatus::SetStatusColor(const QColor &color)
+{
+    QPalette p = StatusLabel->palette();
+    p.setColor(QPalette::WindowText, color);
+    StatusLabel->setPalette(p);
+}
+
+void TTransferStatus::SetStatus(const QString &text)
+{
+    const QString shown = Shorten(text, std::max(50, pbTransfer->width())).trimmed();
+    SetStatusColor(kBlue);
+    StatusLabel->setText(shown);
+    lbxLog->addItem(QStringLiteral("  ") + shown);
+    lbxLog->setCurrentRow(lbxLog->count() - 1);
+}
+
+void TTransferStatus::SetError(const QString &text)
+{
+    SetStatusColor(kRed);
+    StatusLabel->setText(text);
+    lbxLog->addItem(text);
+    lbxLog->setCurrentRow(lbxLog->count() - 1);
+}
+
+void TTransferStatus::SetPosition(int n) { pbTransfer->setValue(std::clamp(n, 0, 100)); }
+
+void TTransferStatus::StartDelete()
+{
+    SetAction(tld("dialogs", "Deleting"));
+    lbxLog->addItem(tld("dialogs", "Delete files:"));
+}
+
+void TTransferStatus::StartSync()
+{
+    SetAction(tld("dialogs", "Synchronizing"));
+    lbxLog->addItem(tld("dialogs", "Delete files:"));
+}
+
+void TTransferStatus::StartCopy()
+{
+    SetAction(tld("dialogs", "Copying to"));
+    // A synchronisation that found nothing leaves only its heading.
+    if (lbxLog->count() == 1)
+        lbxLog->clear();
+    lbxLog->addItem(tld("dialogs", "Copy files:"));
+}
+
+void TTransferStatus::UpdateProgress(qint64 Bytes, qint64 Size)
+{
+    if (Size > 0) {
+        SetPosition(int(std::llround(double(Bytes) / double(Size) * 100.0)));
+        ProgLabel->setText(FormatS(tld("dialogs", "%s of %s copied"),
+                                   {SizeText(Bytes, 1024), SizeText(Size, 1024)}));
+    } else {
+        SetPosition(0);
+        ProgLabel->clear();
+    }
+}
+
+QString TTransferStatus::ResultText(int NDel, int NCop, bool Stopped, bool *isError)
+{
+    if (isError)
+        *isError = Stopped || NDel < 0;
+    if (Stopped)
+        return tld("dialogs", "Canceled by user!");
+    if (NDel < 0)
+        return tld("dialogs", "Error during file transfer!");
+    if (NDel <= 0 && NCop <= 0)
+        return tld("dialogs", "Nothing to do!");
+    if (NDel <= 0)
+        return withCounts(tld("dialogs", "%u file(s) copied"), {QString::number(NCop)});
+    if (NCop <= 0)
+        return withCounts(tld("dialogs", "%u file(s) deleted!"), {QString::number(NDel)});
+    return withCounts(tld("dialogs", "%u file(s) deleted\r\n%u file(s) copied!"),
+                   {QString::number(NDel), QString::number(NCop)})
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void TTransferStatus::CloseWindow(int NDel, int NCop)
+{
+    hide();
+    pbTransfer->hide();
+    ProgLabel->clear();
+    StatusLabel->setWordWrap(true);
+    StatusLabel->setMinimumHeight(2 * StatusLabel->fontMetrics().lineSpacing());
+    bool error = false;
+    StatusLabel->setText(ResultText(NDel, NCop, FStopped, &error));
+    // "Canceled by user!" is the run's own end, not a failure: blue.
+    SetStatusColor(NDel < 0 && !FStopped ? kRed : kBlue);
+    FWStatus = true;
+    Button->setIcon(ThemeIcon("dialog-ok"));
+    Button->setText(tld("dialogs", "OK"));
+    Button->setEnabled(true);
+    QApplication::beep();
+    if (resultHook()) {
+        show();
+        resultHook()(*this);
+        hide();
+        return;
+    }
+    setModal(true);
+    show();
+    raise();
+    activateWindow();
+    exec();
+    setModal(false);
+}
+
+void TTransferStatus::HideWindow()
+{
+    FWStatus = false;
+    hide();
+}
+
+QStringList TTransferStatus::Protocol() const
+{
+    QStringList out;
+    for (int i = 0; i < lbxLog->count(); ++i)
+        out << lbxLog->item(i)->text();
+    return out;
+}
+
+void TTransferStatus::ButtonClicked()
+{
+    FStopped = true;
+    if (FWStatus) {
+        done(QDialog::Accepted);
+        hide();
+        return;
+    }
+    Button->setEnabled(false);
+    emit CancelRequested();
+}
+
+void TTransferStatus::closeEvent(QCloseEvent *event)
+{
+    // The window has no close button; a window manager's close during a run
+    // is a Cancel, at the end the result box's OK.
+    event->ignore();
+    ButtonClicked();
+}
+
+void TTransferStatus::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        ButtonClicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

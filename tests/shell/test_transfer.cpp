@@ -1,0 +1,418 @@
+// Publishing from the main window as a user does it: F9 and the transfer
+// dialog, a run into a folder and to a real FTP server with the status
+// window and its result box, the preview, the question before anything is
+// deleted, Cancel, closing the window during a run and deleting the
+// published copy.
+#include "app/core/programsettings.h"
+#include "app/core/unicodeinifile.h"
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "app/shell/projectcontroller.h"
+#include "app/shell/transfercontroller.h"
+#include "app/ui/edithistlistdialog.h"
+#include "common/testutil.h"
+#include "document/ui/editorcontrol.h"
+#include "mainwindowtest.h"
+#include "project/ui/projectdialog.h"
+#include "project/ui/selectprojectdialog.h"
+#include "transfer/realftpservers.h"
+#include "transfer/ui/transferdialog.h"
+#include "transfer/ui/transferlistdialog.h"
+#include "transfer/ui/transferstatus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A modal window nobody answers would hang the test: it fails at once and
+// is closed instead. The status window is exempt: it is shown, never run.
+class ModalGuard {
+public:
+    ModalGuard()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w->objectName() == QLatin1String("TransferStatus"))
+                return;
+            ADD_FAILURE() << "unanswered modal window: " << w->metaObject()->className() << " \""
+                          << w->windowTitle().toStdString() << "\"";
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+            else
+                w->close();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+class TransferTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        TProjectDialog::SetHook([](TProjectDialog &) { return true; });
+        TSelectProjectDialog::SetHook([](TSelectProjectDialog &) { return TSelectProjectDialog::mrOpen; });
+        TEditHistListDialog::SetHook([](TEditHistListDialog &) { return false; });
+        TTransferStatus::SetResultHook([this](TTransferStatus &s) {
+            m_results << s.StatusLabel->text();
+            m_protocol = s.Protocol();
+        });
+        m_site = m_sites + "/site/";
+        m_dest = m_tmp.filePath("dest");
+        write("index.html", "<html>home</html>");
+        write("style.css", "body{}");
+        write("sub/page.html", "<html>page</html>");
+        write("~preview.html", "working file");
+        write("notes.txt", "not a site type");
+    }
+    void TearDown() override
+    {
+        TTransferDialog::SetHook({});
+        TTransferListDialog::SetHook({});
+        TTransferStatus::SetResultHook({});
+        TTransferController::SetCloseWaitMs(20000);
+        MainWindowTest::TearDown();
+    }
+
+    void write(const QString &rel, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(m_site + rel).absolutePath());
+        ASSERT_TRUE(testutil::writeFile(m_site + rel, content));
+    }
+
+    // The site as the only project, publishing to a folder or a server;
+    // the main window is up and shown.
+    void startWith(TTransferMode mode, const QString &remotePath, const RealFtpServer *srv = nullptr)
+    {
+        const QString prj = m_sites + "/Tessel-Projects/site.prj";
+        QDir().mkpath(QFileInfo(prj).absolutePath());
+        TProjectInfo p(prj);
+        p.ProjName = "Site";
+        p.ProjPath = m_site;
+        p.TransferMode = mode;
+        p.RemotePath = remotePath;
+        if (srv) {
+            p.Host = "127.0.0.1";
+            p.Port = srv->port();
+            p.Username = srv->user();
+            p.Password = srv->password();
+            p.Passive = true;
+        }
+        p.Changed = true;
+        ASSERT_TRUE(WriteProjectFile(p));
+        {
+            QDir().mkpath(QFileInfo(iniName()).absolutePath());
+            auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
+            ini->WriteString("Config", "StdPath", m_sites + "/");
+            ini->WriteInteger("Projects", "Count", 1);
+            ini->WriteInteger("Projects", "Active", 0);
+            ini->WriteString("Projects", "Name00", prj);
+            ASSERT_TRUE(ini->UpdateFile());
+        }
+        Start();
+        ASSERT_NE(project(), nullptr);
+        ASSERT_EQ(project()->ProjPath, m_site);
+        m_main->ShowRestored();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
+    }
+
+    TProjectInfo *project() const { return m_main->Projects()->ActProject; }
+    TTransferController *transfers() const { return m_main->findChild<TTransferController *>(); }
+    QAction *action(const char *name) const { return m_main->Actions[name]; }
+
+    // F9 where the user's keyboard focus is.
+    void pressF9()
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_main.get();
+        QTest::keyClick(target, Qt::Key_F9);
+    }
+
+    // The dialog answered with a selection and flags, "Start" pressed.
+    void answerDialog(int selection, bool sync = false, bool overwrite = false)
+    {
+        TTransferDialog::SetHook([=, this](TTransferDialog &d) {
+            ++m_dialogs;
+            d.SetSelection(selection);
+            if (selection == tsFolder)
+                d.edPath->setEditText(QString());
+            d.cbSync->setChecked(sync);
+            d.cbOverwrite->setChecked(overwrite);
+            return true;
+        });
+    }
+
+    QStringList destFiles(const QString &root) const
+    {
+        QStringList out;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(root).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+
+    QString logText() const
+    {
+        return QString::fromLatin1(testutil::readFile(m_main->Paths.LogName));
+    }
+
+    // Many small files, so that a run lasts long enough to be stopped.
+    void manyFiles(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            write(QStringLiteral("many/f%1.html").arg(i, 4, 10, QLatin1Char('0')), QByteArray(2000, 'x'));
+    }
+
+    // Runs fn once the status window shows a run (from inside that run).
+    void duringRun(std::function<void()> fn)
+    {
+        auto *poll = new QTimer(m_main.get());
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, fn] {
+            TTransferStatus *s = transfers()->StatusWindow();
+            if (s->isVisible() && !s->ShowsResult() && s->Protocol().size() > 3) {
+                poll->stop();
+                poll->deleteLater();
+                fn();
+            }
+        });
+        poll->start();
+    }
+
+    QString m_site, m_dest;
+    QStringList m_results, m_protocol;
+    int m_dialogs = 0;
+    ModalGuard m_guard;
+};
+
+} // namespace
+
+TEST_F(TransferTest, F9InTheEditorOpensTheDialogOnTheCurrentFile)
+{
+    startWith(tmDirect, m_dest);
+    ASSERT_TRUE(m_docs->OpenDocumentFile(m_site + "sub/page.html"));
+    m_docs->ActiveDocument()->TextBuffer->setFocus();
+    EXPECT_TRUE(action("ActionTransfer")->isEnabled());
+    EXPECT_TRUE(action("ActionClearServer")->isEnabled());
+    bool shown = false;
+    TTransferDialog::SetHook([&](TTransferDialog &d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), "File transfer");
+        EXPECT_EQ(d.lblServerCaption->text(), "Path:");
+        EXPECT_EQ(d.lblServer->toolTip(), m_dest);
+        EXPECT_TRUE(d.rbCurrent->isChecked());
+        EXPECT_EQ(d.lblFile->toolTip(), "sub/page.html");
+        return false;
+    });
+    pressF9();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(QFileInfo::exists(m_dest)) << "cancelled: nothing copied";
+}
+
+TEST_F(TransferTest, AllProjectFilesToAFolderShowTheResultAndWriteTheLog)
+{
+    startWith(tmDirect, m_dest);
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_dialogs, 1);
+    EXPECT_EQ(destFiles(m_dest), (QStringList{"index.html", "style.css", "sub/page.html"}))
+        << "no working files, no types outside the project's";
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"});
+    EXPECT_TRUE(m_protocol.contains("Copy files:")) << m_protocol.join('\n').toStdString();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Transfer files to server: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("  Direct destination ==> " + m_dest)) << log.toStdString();
+    EXPECT_TRUE(log.contains("        File copied: index.html - ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Finished: ")) << log.toStdString();
+    EXPECT_TRUE(action("ActionTransfer")->isEnabled()) << "commands come back after the run";
+
+    // Nothing changed: nothing to do.
+    pressF9();
+    EXPECT_EQ(m_results.value(1), "Nothing to do!");
+}
+
+TEST_F(TransferTest, LogSwitchedOffWritesNothing)
+{
+    startWith(tmDirect, m_dest);
+    auto *off = m_main->findChild<QAction *>("itmLogOff");
+    ASSERT_NE(off, nullptr);
+    off->trigger();
+    ASSERT_FALSE(m_main->Settings().UseLogFile);
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"});
+    EXPECT_FALSE(QFileInfo::exists(m_main->Paths.LogName));
+}
+
+TEST_F(TransferTest, PreviewListsWhatWouldHappenAndChangesNothing)
+{
+    startWith(tmDirect, m_dest);
+    QDir().mkpath(m_dest);
+    ASSERT_TRUE(testutil::writeFile(m_dest + "/old.html", "gone from the project"));
+    QStringList rows;
+    TTransferListDialog::SetHook([&](TTransferListDialog &d) {
+        EXPECT_FALSE(d.IsQuestion());
+        rows = d.Rows();
+        return false;
+    });
+    TTransferDialog::SetHook([&](TTransferDialog &d) {
+        d.SetSelection(tsAllFiles);
+        d.cbSync->setChecked(true);
+        d.btnPreview->click();
+        return false;
+    });
+    pressF9();
+    EXPECT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.filter("index.html").value(0).startsWith("copy\t")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.filter("old.html").value(0).startsWith("delete\t")) << rows.join('\n').toStdString();
+    EXPECT_EQ(destFiles(m_dest), QStringList{"old.html"});
+    EXPECT_TRUE(m_results.isEmpty()) << "a preview has no result box";
+    EXPECT_FALSE(QFileInfo::exists(m_main->Paths.LogName));
+}
+
+TEST_F(TransferTest, SynchronisingAsksOnceWithTheListBeforeDeleting)
+{
+    startWith(tmDirect, m_dest);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        QDir().mkpath(m_dest);
+        ASSERT_TRUE(testutil::writeFile(m_dest + "/old.html", "gone from the project"));
+        QList<QStringList> asked;
+        TTransferListDialog::SetHook([&](TTransferListDialog &d) {
+            EXPECT_TRUE(d.IsQuestion());
+            asked << d.Rows();
+            return yes;
+        });
+        answerDialog(tsAllFiles, true);
+        pressF9();
+        ASSERT_EQ(asked.size(), 1);
+        ASSERT_EQ(asked[0].size(), 1) << asked[0].join('\n').toStdString();
+        EXPECT_TRUE(asked[0][0].contains("old.html"));
+        EXPECT_EQ(QFileInfo::exists(m_dest + "/old.html"), !yes);
+    }
+}
+
+TEST_F(TransferTest, CommandsAreOffDuringARunAndCancelStopsIt)
+{
+    manyFiles(400);
+    startWith(tmDirect, m_dest);
+    bool checked = false;
+    duringRun([&] {
+        checked = true;
+        EXPECT_FALSE(action("ActionTransfer")->isEnabled());
+        EXPECT_FALSE(action("ActionClearServer")->isEnabled());
+        EXPECT_FALSE(action("ActionProjectClose")->isEnabled());
+        EXPECT_FALSE(m_main->findChild<QComboBox *>("cbProjects")->isEnabled());
+        transfers()->StatusWindow()->Button->click();
+    });
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(m_results, QStringList{"Canceled by user!"});
+    EXPECT_LT(destFiles(m_dest).size(), 403);
+    EXPECT_TRUE(action("ActionTransfer")->isEnabled());
+    EXPECT_TRUE(action("ActionProjectClose")->isEnabled());
+    EXPECT_TRUE(m_main->findChild<QComboBox *>("cbProjects")->isEnabled());
+    EXPECT_TRUE(logText().contains("Finished: "));
+}
+
+TEST_F(TransferTest, ClosingTheWindowDuringARunAsksAndStopsTheRun)
+{
+    manyFiles(400);
+    startWith(tmDirect, m_dest);
+    {
+        // "No": the run goes on to its end.
+        testutil::MessageRecorder rec({QMessageBox::No});
+        duringRun([&] { m_main->close(); });
+        answerDialog(tsAllFiles);
+        pressF9();
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_EQ(rec.texts()[0], "A file transfer is running. Stop it and quit?");
+        EXPECT_EQ(m_results, QStringList{"403 file(s) copied"});
+        EXPECT_TRUE(m_main->isVisible());
+    }
+    QDir(m_dest).removeRecursively();
+    m_results.clear();
+    testutil::MessageRecorder rec({QMessageBox::Yes}, QMessageBox::No);
+    duringRun([&] { m_main->close(); });
+    pressF9();
+    EXPECT_TRUE(m_results.isEmpty()) << "no result box when the program closes";
+    QTest::qWait(50);
+    EXPECT_FALSE(m_main->isVisible()) << "the window closes once the run has ended";
+    EXPECT_TRUE(m_main->SettingsWritten());
+    EXPECT_LT(destFiles(m_dest).size(), 403);
+    EXPECT_TRUE(logText().contains("Finished: "));
+}
+
+TEST_F(TransferTest, DeleteRemoteDirectoryShowsTheListAndAsksOnce)
+{
+    startWith(tmDirect, m_dest);
+    answerDialog(tsAllFiles);
+    pressF9();
+    ASSERT_EQ(destFiles(m_dest).size(), 3);
+    m_results.clear();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        QStringList rows;
+        QString question;
+        TTransferListDialog::SetHook([&](TTransferListDialog &d) {
+            rows = d.Rows();
+            question = d.lblText->text();
+            return yes;
+        });
+        action("ActionClearServer")->trigger();
+        EXPECT_EQ(question, "Delete whole directory: \r\n" + m_dest + "?");
+        EXPECT_EQ(rows.filter("\tsub/page.html\t").size(), 1) << rows.join('\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(m_dest), !yes);
+    }
+    EXPECT_EQ(m_results, (QStringList{"Canceled by user!", "3 file(s) deleted!"}));
+    EXPECT_TRUE(logText().contains("Delete files on server: "));
+}
+
+TEST_F(TransferTest, PublishingToARealFtpServer)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    QString why;
+    if (!srv.start(&why)) {
+        if (FtpOnCi())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    startWith(tmFtp, "/htdocs", &srv);
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_protocol.join('\n').toStdString();
+    EXPECT_EQ(destFiles(srv.rootDir() + "/htdocs"), (QStringList{"index.html", "style.css", "sub/page.html"}));
+    EXPECT_EQ(testutil::readFile(srv.rootDir() + "/htdocs/sub/page.html"), "<html>page</html>");
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("  FTP: 127.0.0.1 ==> /htdocs")) << log.toStdString();
+    EXPECT_TRUE(log.contains("File copied: page.html")) << log.toStdString();
+
+    // The published copy removed again, after the list and the question.
+    int asked = 0;
+    TTransferListDialog::SetHook([&](TTransferListDialog &d) {
+        ++asked;
+        EXPECT_EQ(d.Rows().filter("index.html").size(), 1) << d.Rows().join('\n').toStdString();
+        return true;
+    });
+    action("ActionClearServer")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_results.value(1), "3 file(s) deleted!");
+    EXPECT_TRUE(destFiles(srv.rootDir() + "/htdocs").isEmpty());
+}
