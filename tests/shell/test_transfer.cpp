@@ -22,7 +22,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -64,7 +66,9 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        TProjectDialog::SetHook([](TProjectDialog &) { return true; });
+        // Start-up offers a new project beside a single one; declining it
+        // opens the site.
+        TProjectDialog::SetHook([](TProjectDialog &) { return false; });
         TSelectProjectDialog::SetHook([](TSelectProjectDialog &) { return TSelectProjectDialog::mrOpen; });
         TEditHistListDialog::SetHook([](TEditHistListDialog &) { return false; });
         TTransferStatus::SetResultHook([this](TTransferStatus &s) {
@@ -125,7 +129,7 @@ protected:
         }
         Start();
         ASSERT_NE(project(), nullptr);
-        ASSERT_EQ(project()->ProjPath, m_site);
+        ASSERT_EQ(project()->ProjPath.toStdString(), m_site.toStdString());
         m_main->ShowRestored();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         m_main->activateWindow();
@@ -139,6 +143,9 @@ protected:
     // F9 where the user's keyboard focus is.
     void pressF9()
     {
+        // The result box took the focus for a while: the window is active again.
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_main.get();
         QTest::keyClick(target, Qt::Key_F9);
     }
@@ -394,14 +401,14 @@ TEST_F(TransferTest, PublishingToARealFtpServer)
             FAIL() << why.toStdString();
         GTEST_SKIP() << why.toStdString();
     }
-    startWith(tmFtp, "/htdocs", &srv);
+    startWith(tmFtp, "htdocs", &srv);
     answerDialog(tsAllFiles);
     pressF9();
     EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_protocol.join('\n').toStdString();
     EXPECT_EQ(destFiles(srv.rootDir() + "/htdocs"), (QStringList{"index.html", "style.css", "sub/page.html"}));
     EXPECT_EQ(testutil::readFile(srv.rootDir() + "/htdocs/sub/page.html"), "<html>page</html>");
     const QString log = logText();
-    EXPECT_TRUE(log.contains("  FTP: 127.0.0.1 ==> /htdocs")) << log.toStdString();
+    EXPECT_TRUE(log.contains("  FTP: 127.0.0.1 ==> htdocs")) << log.toStdString();
     EXPECT_TRUE(log.contains("File copied: page.html")) << log.toStdString();
 
     // The published copy removed again, after the list and the question.

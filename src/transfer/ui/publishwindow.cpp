@@ -81,8 +81,8 @@ void TPublishWindowObserver::CloseWindow(int nDel, int nCop, bool stopped)
         FStatus->HideWindow();
         return;
     }
-    if (stopped && !FStatus->Stopped())
-        FStatus->SetError(tld("dialogs", "Canceled by user!"));
+    if (stopped)
+        FStatus->MarkStopped();
     FStatus->CloseWindow(nDel, nCop);
 }
 

@@ -44,6 +44,9 @@ public:
     static QString ResultText(int NDel, int NCop, bool Stopped, bool *isError = nullptr);
 
     bool Stopped() const { return FStopped; }
+    // The run was stopped by something other than the button (a "No" to
+    // the list of files to delete): the result box says so.
+    void MarkStopped() { FStopped = true; }
     bool ShowsResult() const { return FWStatus; }
     // The protocol list as shown.
     QStringList Protocol() const;
