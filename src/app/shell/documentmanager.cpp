@@ -223,7 +223,9 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     w->SetTextLangId(project ? project->LangId : Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
-    // The first window brings the document commands the table needs.
+    // Features add their document commands first, so their keys are in the
+    // table the first window builds and win over the editor's own.
+    emit WindowCreated(w);
     if (FKeyStrokes.isEmpty())
         BuildKeyStrokes(w);
     w->SetKeyStrokes(FKeyStrokes);

@@ -99,6 +99,8 @@ public:
 
 signals:
     void ActiveDocumentChanged(TMDIForm *doc);
+    // A document window was made; other parts add their commands to it.
+    void WindowCreated(TMDIForm *doc);
 
 protected:
     // The mouse's back and forward buttons switch documents in used order.

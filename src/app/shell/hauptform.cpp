@@ -12,6 +12,7 @@
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
 #include "app/shell/projectcontroller.h"
+#include "app/shell/searchcontroller.h"
 #include "app/shell/tabstrip.h"
 #include "app/shell/transfercontroller.h"
 #include "app/ui/languagemenu.h"
@@ -160,6 +161,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
         emit AutoSaveTick();
     });
     SetAutoSaveMinutes(d->settings.AutoSave);
+    m_search = new TSearchController(this);
 }
 
 THauptForm::~THauptForm() = default;

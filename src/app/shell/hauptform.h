@@ -57,6 +57,7 @@ public:
     TActionRegistry Actions;
     TDocumentManager *Documents() const { return m_docs; }
     TProjectController *Projects() const { return m_projects; }
+    class TSearchController *Search() const { return m_search; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -215,5 +216,6 @@ private:
     QRect m_normalBounds;
     TDocumentManager *m_docs = nullptr;
     TProjectController *m_projects = nullptr;
+    class TSearchController *m_search = nullptr;
     int m_macHeight = 200;
 };

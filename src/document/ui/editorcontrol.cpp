@@ -970,6 +970,19 @@ QRect TEditorControl::LinePixelRect(int line) const
     return QRect(0, y, FSci->viewport()->width(), h);
 }
 
+QPoint TEditorControl::ScreenPosOf(const TBufferCoord &pos) const
+{
+    const qint64 p = PosOf(pos);
+    const int x = int(FSci->SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(p)));
+    const int y = int(FSci->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(p)));
+    return FSci->viewport()->mapToGlobal(QPoint(x, y));
+}
+
+int TEditorControl::LineHeight() const
+{
+    return int(FSci->SendScintilla(SB::SCI_TEXTHEIGHT, 0UL));
+}
+
 void TEditorControl::SetIndicatorStyle(int indicator, int scintillaStyle, const QColor &colour)
 {
     FSci->SendScintilla(SB::SCI_INDICSETSTYLE, static_cast<unsigned long>(indicator), static_cast<long>(scintillaStyle));

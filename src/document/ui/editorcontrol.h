@@ -232,6 +232,10 @@ public:
     // ---- paint hook and marks
     // Pixel rectangle of a line's text (line from 1) in viewport coordinates.
     QRect LinePixelRect(int line) const;
+    // Screen position of a character's top-left corner, and the height of
+    // one line (dialogs placed beside a match use both).
+    QPoint ScreenPosOf(const TBufferCoord &pos) const;
+    int LineHeight() const;
     // Indicators 8..31 (Scintilla's container range); squiggle for spelling.
     void SetIndicatorStyle(int indicator, int scintillaStyle, const QColor &colour);
     void SetIndicator(int indicator, const TBufferCoord &begin, const TBufferCoord &end);

@@ -1,0 +1,221 @@
+#include "app/shell/searchcontroller.h"
+
+#include "app/core/programsettings.h"
+#include "app/core/textutil.h"
+#include "app/core/translation.h"
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "app/ui/messagebox.h"
+#include "search/ui/findrepldialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+
+namespace {
+struct TSearchCommand {
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    int Tag;
+    QKeyCombination Key;
+};
+const TSearchCommand kCommands[] = {
+    {"ActionFind", TL_NOOP("&Find .."), TL_NOOP("Search text"), 2015, Qt::CTRL | Qt::Key_F},
+    {"ActionReplace", TL_NOOP("Re&place .."), TL_NOOP("Replace text"), 2016, Qt::CTRL | Qt::Key_R},
+    {"ActionFindNext", TL_NOOP("Find &next"), TL_NOOP("Find next"), 2019, QKeyCombination(Qt::Key_F3)},
+    {"ActionFindPrev", TL_NOOP("Find &previous"), TL_NOOP("Find previous"), 2032, Qt::SHIFT | Qt::Key_F3},
+};
+
+QAction *commandOf(const TMDIForm *doc, const char *name)
+{
+    for (QAction *a : doc->Actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+} // namespace
+
+TSearchController::TSearchController(THauptForm *host) : QObject(host), Host(host)
+{
+    FDialog = new TFindReplDialog(host);
+    FDialog->LoadFromIni(host->Paths.IniName);
+    FDialog->SetFindText(host->Settings().FindText);
+    FDialog->SetReplaceText(host->Settings().ReplaceText);
+    FDialog->OnFind = [this] {
+        if (FTarget)
+            FindNextText(FTarget, fmDialog);
+    };
+    FDialog->OnReplace = [this] {
+        if (FTarget)
+            ReplaceNextText(FTarget, fmDialog);
+    };
+    connect(FDialog, &TFindReplDialog::FindTextChanged, this, [this] {
+        if (TMDIForm *doc = Host->Documents()->ActiveDocument())
+            UpdateFindCommands(doc);
+    });
+    connect(host->Documents(), &TDocumentManager::WindowCreated, this, &TSearchController::AddDocumentCommands);
+    connect(host, &THauptForm::Closing, this, &TSearchController::SaveSettings);
+}
+
+TSearchController::~TSearchController() = default;
+
+void TSearchController::SaveSettings()
+{
+    Host->Settings().FindText = FDialog->FindText();
+    Host->Settings().ReplaceText = FDialog->ReplaceText();
+    if (!FDialog->SaveToIni())
+        ShowError(FormatS(tl("Error writing to \"%s\""), {Host->Paths.IniName}));
+}
+
+void TSearchController::AddDocumentCommands(TMDIForm *doc)
+{
+    const QString category = QStringLiteral("Actions");
+    QList<QAction *> added;
+    for (const TSearchCommand &c : kCommands) {
+        QAction *a = doc->AddAction(QString::fromLatin1(c.Name), tl(c.Caption), tl(c.Hint), c.Tag, category);
+        a->setShortcut(QKeySequence(c.Key));
+        added << a;
+    }
+    QPointer<TMDIForm> guard(doc);
+    connect(added[0], &QAction::triggered, this, [this, guard] { if (guard) OpenDialog(guard, false); });
+    connect(added[1], &QAction::triggered, this, [this, guard] { if (guard) OpenDialog(guard, true); });
+    auto repeat = [this, guard](TFindMode mode) {
+        if (!guard)
+            return;
+        if (FDialog->Options() & ssoReplace)
+            ReplaceNextText(guard, mode);
+        else
+            FindNextText(guard, mode);
+    };
+    connect(added[2], &QAction::triggered, this, [repeat] { repeat(fmNext); });
+    connect(added[3], &QAction::triggered, this, [repeat] { repeat(fmPrevious); });
+    // Nothing to repeat yet in a new window.
+    added[2]->setEnabled(false);
+    added[3]->setEnabled(false);
+    if (doc->MenuEdit) {
+        QAction *first = doc->MenuEdit->actions().value(0);
+        QList<QAction *> items = added;
+        doc->MenuEdit->insertActions(first, items);
+        doc->MenuEdit->insertSeparator(first);
+    }
+    doc->TextBuffer->SetOnReplaceText([this, guard](const QString &search, const QString &replace, int line,
+                                                    int column) {
+        return guard ? TextBufferReplaceText(guard, search, replace, line, column) : raCancel;
+    });
+    connect(doc, &TMDIForm::Activated, this, [this, guard] { if (guard) DocumentActivated(guard); });
+}
+
+void TSearchController::DocumentActivated(TMDIForm *doc)
+{
+    if (FDialog->isVisible())
+        FTarget = doc;
+    UpdateFindCommands(doc);
+}
+
+void TSearchController::UpdateFindCommands(TMDIForm *doc)
+{
+    const bool on = !FDialog->FindText().isEmpty();
+    for (const char *n : {"ActionFindNext", "ActionFindPrev"})
+        if (QAction *a = commandOf(doc, n))
+            a->setEnabled(on);
+}
+
+void TSearchController::OpenDialog(TMDIForm *doc, bool replace)
+{
+    TEditorControl *ed = doc->TextBuffer;
+    QString text = ed->SelAvail() ? ed->SelText() : ed->WordAtCursor();
+    // The search is for one line: a longer selection gives its first line.
+    text = text.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+    if (!text.isEmpty())
+        FDialog->SetFindText(text);
+    FTarget = doc;
+    Host->Documents()->ShowStatus(false);
+    FDialog->Execute(replace);
+    for (const char *n : {"ActionFindNext", "ActionFindPrev"})
+        if (QAction *a = commandOf(doc, n))
+            a->setEnabled(true);
+}
+
+void TSearchController::NotFound()
+{
+    QApplication::beep();
+    ShowMessage(FormatS(tl("\"%s\" not found!"), {FDialog->FindText()}), TMsgKind::mkInformation);
+}
+
+void TSearchController::FindNextText(TMDIForm *doc, TFindMode mode)
+{
+    const QString text = FDialog->FindText();
+    if (text.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    TEditorControl *ed = doc->TextBuffer;
+    TSynSearchOptions options = FDialog->Options() & ~TSynSearchOptions(ssoReplace | ssoReplaceAll);
+    if (mode == fmNext) {
+        ed->SetCaretXY(ed->BlockEnd());
+        options &= ~TSynSearchOptions(ssoBackwards);
+    } else if (mode == fmPrevious) {
+        ed->SetCaretXY(ed->BlockBegin());
+        options |= ssoBackwards;
+    }
+    if (ed->SearchReplace(text, QString(), options) == 0)
+        NotFound();
+}
+
+void TSearchController::ReplaceNextText(TMDIForm *doc, TFindMode mode)
+{
+    const QString text = FDialog->FindText();
+    if (text.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    TSynSearchOptions options = FDialog->Options() | ssoReplace;
+    if (mode == fmNext)
+        options &= ~TSynSearchOptions(ssoBackwards);
+    else if (mode == fmPrevious)
+        options |= ssoBackwards;
+    FPrompted = false;
+    int handled = 0;
+    for (;;) {
+        FSkipped = false;
+        handled = doc->TextBuffer->SearchReplace(text, FDialog->ReplaceText(), options);
+        // "No" skips this match and asks about the next one.
+        if (handled > 0 || !FSkipped || (options & ssoReplaceAll))
+            break;
+        options &= ~TSynSearchOptions(ssoEntireScope);
+    }
+    if (handled == 0 && !FPrompted)
+        NotFound();
+}
+
+TSynReplaceAction TSearchController::TextBufferReplaceText(TMDIForm *doc, const QString &search,
+                                                           const QString &replace, int line, int column)
+{
+    FPrompted = true;
+    const QString prompt = FormatS(tl("Replace this match of \"%s\"\r\nby \"%s\"?"), {search, replace})
+                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    TEditorControl *ed = doc->TextBuffer;
+    // Below the match's first character, kept on the screen.
+    QPoint at = ed->ScreenPosOf(TBufferCoord{column, line}) + QPoint(0, ed->LineHeight());
+    TConfirmReplDialog probe(Host);
+    probe.lblPrompt->setText(prompt);
+    probe.adjustSize();
+    const QSize size = probe.size();
+    QScreen *screen = QApplication::screenAt(at);
+    if (!screen)
+        screen = Host->screen();
+    const QRect area = screen->availableGeometry();
+    if (at.x() + size.width() > area.right() - 20)
+        at.setX(Host->geometry().left() + Host->width() - size.width() - 20);
+    if (at.y() + size.height() > area.bottom() - 20)
+        at.setY(at.y() - ed->LineHeight() - size.height() - 20);
+    const TSynReplaceAction answer =
+        TConfirmReplDialog::Hook ? TConfirmReplDialog::Hook(at, prompt) : probe.Execute(at, prompt);
+    if (answer == raSkip)
+        FSkipped = true;
+    return answer;
+}
