@@ -5,11 +5,22 @@
 #include "app/core/translation.h"
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
+#include "app/shell/projectcontroller.h"
 #include "app/ui/messagebox.h"
+#include "search/ui/anchorpanel.h"
 #include "search/ui/findrepldialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -59,6 +70,168 @@ TSearchController::TSearchController(THauptForm *host) : QObject(host), Host(hos
     });
     connect(host->Documents(), &TDocumentManager::WindowCreated, this, &TSearchController::AddDocumentCommands);
     connect(host, &THauptForm::Closing, this, &TSearchController::SaveSettings);
+    CreateTabs();
+}
+
+void TSearchController::CreateTabs()
+{
+    auto *side = Host->findChild<QTabWidget *>(QStringLiteral("pcLeft"));
+    auto *top = Host->findChild<QStackedWidget *>(QStringLiteral("pcTop"));
+    QWidget *tsSearch = side ? side->findChild<QWidget *>(QStringLiteral("tsSearch")) : nullptr;
+    QWidget *tsAnchors = side ? side->findChild<QWidget *>(QStringLiteral("tsAnchors")) : nullptr;
+    QWidget *tsResults = top ? top->findChild<QWidget *>(QStringLiteral("tsResults")) : nullptr;
+    if (!tsSearch || !tsAnchors || !tsResults)
+        return;
+    auto fill = [](QWidget *page, QWidget *content) {
+        auto *l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(content);
+    };
+    FResults = new TSearchResultsPage(tsResults);
+    fill(tsResults, FResults);
+    FFiles = new TSearchFilesPanel(this, FResults, tsSearch);
+    fill(tsSearch, FFiles);
+    FFiles->LoadFromIni(Host->Paths.IniName);
+    FAnchors = new TAnchorPanel(this, tsAnchors);
+    fill(tsAnchors, FAnchors);
+    connect(side, &QTabWidget::currentChanged, this, &TSearchController::SideTabChanged);
+    TDocumentManager *docs = Host->Documents();
+    connect(docs, &TDocumentManager::ActiveDocumentChanged, this, &TSearchController::ScopeMayHaveChanged);
+    connect(docs, &TDocumentManager::WindowCreated, this, [this](TMDIForm *doc) {
+        connect(doc, &QObject::destroyed, this, &TSearchController::ScopeMayHaveChanged);
+    });
+    if (auto *projects = Host->findChild<QComboBox *>(QStringLiteral("cbProjects")))
+        connect(projects, &QComboBox::currentIndexChanged, this, &TSearchController::ScopeMayHaveChanged);
+}
+
+void TSearchController::ScopeMayHaveChanged()
+{
+    // After the window list has settled (a closing window is still listed).
+    QTimer::singleShot(0, this, [this] {
+        if (FFiles)
+            FFiles->UpdateSearchScope();
+    });
+}
+
+void TSearchController::SideTabChanged()
+{
+    auto *side = Host->findChild<QTabWidget *>(QStringLiteral("pcLeft"));
+    const bool search = side && side->currentWidget() && side->currentWidget()->objectName() == QLatin1String("tsSearch");
+    ShowResultsPane(search);
+    if (search)
+        FFiles->TabShown();
+}
+
+void TSearchController::ShowResultsPane(bool on)
+{
+    auto *top = Host->findChild<QStackedWidget *>(QStringLiteral("pcTop"));
+    auto *split = Host->findChild<QSplitter *>(QStringLiteral("pnlSplit"));
+    auto *macros = Host->findChild<QToolButton *>(QStringLiteral("btnMacros"));
+    if (!top || !split || on == FResultsShown)
+        return;
+    FResultsShown = on;
+    if (macros)
+        macros->setEnabled(!on);
+    if (QAction *a = Host->Actions["ActionShowMacros"])
+        a->setEnabled(!on);
+    const QList<int> sizes = split->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (on) {
+        top->setCurrentWidget(FResults->parentWidget());
+        const int height = std::max(100, Host->Settings().Form.EditSplit);
+        split->setSizes({height, std::max(0, total - height)});
+    } else {
+        // The pane goes back to the text macros, folded.
+        top->setCurrentIndex(0);
+        split->setSizes({0, total});
+        if (macros)
+            macros->setArrowType(Qt::DownArrow);
+    }
+}
+
+QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments() const
+{
+    QList<TOpenDocument> out;
+    TDocumentManager *docs = Host->Documents();
+    for (int i = 0; i < docs->Count(); ++i)
+        if (TMDIForm *w = docs->Window(i))
+            out << TOpenDocument{w->TextName, w->Status, w->TextBuffer->Text()};
+    return out;
+}
+
+QString TSearchController::ActiveFileName() const
+{
+    TMDIForm *w = Host->Documents()->ActiveDocument();
+    return w && w->Status != tsNew ? w->TextName : QString();
+}
+
+bool TSearchController::HasProjects() const { return Host->Projects()->Count() > 0; }
+
+QString TSearchController::ProjectTextTypes() const
+{
+    const TProjectInfo *p = Host->Projects()->ActProject;
+    return p ? p->TextTypes : QString();
+}
+
+QString TSearchController::HtmPath() const
+{
+    QString path = Host->Paths.HtmPath;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+QString TSearchController::ProjectName() const
+{
+    const TProjectInfo *p = Host->Projects()->ActProject;
+    return p ? p->ProjName : QString();
+}
+
+QString TSearchController::ProjectFolder() const
+{
+    const TProjectInfo *p = Host->Projects()->ActProject;
+    return p ? HtmPath() : QString();
+}
+
+void TSearchController::SaveAll() { Host->Documents()->SaveAll(); }
+
+bool TSearchController::OpenFileAt(const QString &fileName, const TTextBlockPos &pos)
+{
+    TDocumentManager *docs = Host->Documents();
+    if (!docs->OpenDocumentFile(fileName))
+        return false;
+    TMDIForm *w = docs->ActiveDocument();
+    if (!w)
+        return false;
+    w->TextBuffer->setFocus();
+    w->TextBuffer->SetCaretXY(pos.BBegin);
+    w->TextBuffer->SetSelection(pos.BBegin, pos.BEnd);
+    Host->raise();
+    Host->activateWindow();
+    return true;
+}
+
+void TSearchController::FilesRewritten(const QStringList &files)
+{
+    QStringList wanted;
+    for (const QString &f : files)
+        wanted << QFileInfo(f).absoluteFilePath();
+    TDocumentManager *docs = Host->Documents();
+    for (int i = 0; i < docs->Count(); ++i) {
+        TMDIForm *w = docs->Window(i);
+        // A document with edits of its own is never replaced silently; the
+        // check below offers to reload it.
+        if (w && w->Status != tsNew && wanted.contains(QFileInfo(w->TextName).absoluteFilePath())
+            && !w->TextBuffer->Modified())
+            w->ReLoadText(false);
+    }
+    if (TMDIForm *active = docs->ActiveDocument())
+        active->UpdateText();
+}
+
+QString TSearchController::AskFolder(const QString &title, const QString &start, const QString &root)
+{
+    return THauptForm::AskFolder(title, start, root);
 }
 
 TSearchController::~TSearchController() = default;
@@ -67,6 +240,11 @@ void TSearchController::SaveSettings()
 {
     Host->Settings().FindText = FDialog->FindText();
     Host->Settings().ReplaceText = FDialog->ReplaceText();
+    if (FFiles) {
+        // The replace switch is one of the program's settings.
+        Host->Settings().FileReplace = FFiles->cbReplace->isChecked();
+        FFiles->SaveToIni();
+    }
     if (!FDialog->SaveToIni())
         ShowError(FormatS(tl("Error writing to \"%s\""), {Host->Paths.IniName}));
 }
