@@ -2,6 +2,7 @@
 # Set-up, build, run and test Markloom on Debian 12.
 #   scripts/markloom.sh run    install what is missing, build, start the program
 #   scripts/markloom.sh test   install what is missing, build, run every test
+#   scripts/markloom.sh package  build the Debian package build-package/markloom_*.deb
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -56,6 +57,15 @@ case "$mode" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
     ;;
+  package)
+    install_missing scripts/packages-build.txt scripts/packages-package.txt
+    build="${MARKLOOM_BUILD_DIR:-$here/build-package}"
+    configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+    (cd "$build" && cpack -G DEB)
+    deb="$(ls -t "$build"/markloom_*.deb | head -n1)"
+    lintian --no-tag-display-limit "$deb" || true
+    echo "Package: $deb"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2; exit 2 ;;
+    echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac

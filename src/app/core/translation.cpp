@@ -1,5 +1,6 @@
 #include "app/core/translation.h"
 
+#include "app/core/datapath.h"
 #include "app/core/paths.h"
 
 #include <QCoreApplication>
@@ -251,7 +252,7 @@ const TTranslationSetup &SetupTranslation(const QStringList &arguments, const QS
     if (s.UiLangCode.isEmpty())
         s.UiLangCode = SystemLanguageCode(in.Environment);
 
-    SetLocaleFolder(s.ProgPath + QLatin1String("locale/"));
+    SetLocaleFolder(paths::FindDataPath(s.ProgPath) + QLatin1String("locale/"));
     SetResourceStringDomains(resourceStringDomains);
     UseLanguage(s.UiLangCode);
     InstallLibraryTranslator();

@@ -1,6 +1,7 @@
 #include "app/shell/documentmanager.h"
 
 #include "app/core/langid.h"
+#include "app/core/datapath.h"
 #include "app/core/paths.h"
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
@@ -250,7 +251,7 @@ TMDIForm *TDocumentManager::NewDocument(TFileTypes type, bool inCurrentFolder)
         chosen = THauptForm::AskFolder(title, start, root);
         return !chosen.isEmpty();
     };
-    w->InitNewText(tl("*New") + QString::number(NewNr), folder, w->Encoding, Host->Paths.ProgPath, ask);
+    w->InitNewText(tl("*New") + QString::number(NewNr), folder, w->Encoding, paths::DataPath(), ask);
     InsertTab(w, w->TextName, {w->TextName, type});
     return w;
 }

@@ -1,6 +1,7 @@
 // The radio menus of "P&references": each shows its setting and stores the
 // user's choice at once, so the settings written at shutdown are what the
 // menus show.
+#include "app/core/datapath.h"
 #include "app/core/paths.h"
 #include "app/core/programsettings.h"
 #include "app/core/translation.h"
@@ -100,7 +101,7 @@ void THauptForm::ChooseReference(QAction *item)
         const QString title = tl("Search for HTML reference");
         const QString filter = kind == 1 ? tl("Windows help file") + QStringLiteral(" (*.chm)")
                                          : tl("HTML document") + QStringLiteral(" (*.htm *.html)");
-        QString start = s.HTMLRefPath.isEmpty() ? Paths.ProgPath : paths::ExtractFilePath(s.HTMLRefPath);
+        QString start = s.HTMLRefPath.isEmpty() ? paths::DataPath() : paths::ExtractFilePath(s.HTMLRefPath);
         if (kind == 2)
             start = paths::IncludeTrailingDelimiter(start) + QStringLiteral("index.htm");
         answer = gReferenceAsk ? gReferenceAsk(kind, title, start, filter)

@@ -1,10 +1,32 @@
 #include "app/shell/program.h"
 
+#include "app/core/atomicfile.h"
+#include "app/core/datapath.h"
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+// The install check starts an installed program and needs to know, without
+// a screen to look at, where it found its data and what its menus say.
+void WriteStartupReport(THauptForm &main, const QString &fileName)
+{
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        if (!a->text().isEmpty())
+            menus << a->text();
+    const QString text = QStringLiteral("data=") + paths::DataPath() + QLatin1Char('\n') +
+                         QStringLiteral("menus=") + menus.join(QLatin1Char('|')) + QLatin1Char('\n');
+    WriteFileAtomic(fileName, text.toUtf8());
+}
+
+} // namespace
 
 int RunProgram(int argc, char **argv)
 {
@@ -25,5 +47,11 @@ int RunProgram(int argc, char **argv)
     if (!main.Init())
         return 0;
     main.ShowRestored();
+    const QString report = qEnvironmentVariable("MARKLOOM_STARTUP_REPORT");
+    if (!report.isEmpty())
+        QTimer::singleShot(0, &main, [&main, report] {
+            WriteStartupReport(main, report);
+            main.close();
+        });
     return app.exec();
 }

@@ -1,0 +1,70 @@
+# Installing Markloom like a desktop program (GNUInstallDirs layout) and the
+# Debian package built from that install through CPack.
+#   bin/                      tessel, markloom-cli
+#   share/markloom/           the program's data (found by paths::DataPath)
+#   share/applications/       desktop entry
+#   share/icons/hicolor/      icons at the usual sizes and a scalable one
+#   share/mime/packages/      ".htt" templates and ".prj" project files
+#   share/metainfo/           AppStream metainfo
+#   share/man/man1/           a page for each program
+set(pkg "${PROJECT_SOURCE_DIR}/packaging")
+
+install(FILES "${PROJECT_SOURCE_DIR}/resources/markloom.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES "${pkg}/icons/${size}x${size}/markloom.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(FILES "${pkg}/markloom.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${pkg}/markloom.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
+install(FILES "${pkg}/works.kestrel.Markloom.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# Man pages and the package's changelog go compressed, as Debian wants them.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(gz_files)
+foreach(src IN ITEMS tessel.1 markloom-cli.1 changelog)
+  set(out "${PROJECT_BINARY_DIR}/packaging/${src}.gz")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+    COMMAND ${GZIP_EXECUTABLE} -9nc "${pkg}/${src}" > "${out}"
+    DEPENDS "${pkg}/${src}" VERBATIM)
+  list(APPEND gz_files "${out}")
+endforeach()
+add_custom_target(markloom_packaging_files ALL DEPENDS ${gz_files})
+install(FILES "${PROJECT_BINARY_DIR}/packaging/tessel.1.gz" "${PROJECT_BINARY_DIR}/packaging/markloom-cli.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${pkg}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/markloom")
+install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/markloom"
+        RENAME changelog.Debian.gz)
+
+# The Debian package (scripts/markloom.sh package). Depends are computed
+# from the binaries; the desktop database and MIME caches are refreshed by
+# the file triggers of desktop-file-utils and shared-mime-info. The package
+# owns only what the install above puts below /usr: settings, projects, key,
+# macro and dictionary files of its users are never touched.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME markloom)
+set(CPACK_PACKAGE_VENDOR "Kestrel-Works")
+set(CPACK_PACKAGE_CONTACT "Markloom maintainers <maintainers@markloom.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the files of small web sites")
+set(CPACK_PACKAGE_DESCRIPTION "Markloom edits the files of small web sites: HTML pages, HTT
+templates, style sheets, scripts and text. It keeps web projects, expands
+templates into HTML pages and publishes a project to a folder or to an FTP
+or FTPS server. markloom-cli runs the template expansion and the FTP client
+from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary, hunspell-de-de")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
+
+if(MARKLOOM_BUILD_TESTS)
+  # Needs the whole build (both programs), so it runs after the others.
+  add_test(NAME Install.DestdirLayoutStartAndValidators
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install/check-install.sh" "${PROJECT_BINARY_DIR}")
+  set_tests_properties(Install.DestdirLayoutStartAndValidators PROPERTIES LABELS install TIMEOUT 300 RUN_SERIAL ON)
+endif()

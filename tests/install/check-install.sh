@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR under /usr and checks the
+# installed program: its layout, that tessel started from there finds its data
+# and German catalogues, markloom-cli --version, and that the desktop entry,
+# AppStream metainfo and MIME file pass their validators.
+#   check-install.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+dest="$work/root"
+fail=0
+check() { if "$@"; then :; else echo "FAILED: $*" >&2; fail=1; fi; }
+
+DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$work/install.log"
+usr="$dest/usr"
+for f in bin/tessel bin/markloom-cli \
+         share/markloom/html-codes.txt share/markloom/html-codes-de.txt share/markloom/default.html \
+         share/applications/markloom.desktop share/icons/hicolor/scalable/apps/markloom.svg \
+         share/icons/hicolor/48x48/apps/markloom.png share/icons/hicolor/256x256/apps/markloom.png \
+         share/mime/packages/markloom.xml share/metainfo/works.kestrel.Markloom.metainfo.xml \
+         share/man/man1/tessel.1.gz share/man/man1/markloom-cli.1.gz share/doc/markloom/copyright; do
+  check test -e "$usr/$f"
+done
+# Nothing of the program's data beside the programs.
+check test -z "$(find "$usr/bin" -type f ! -name tessel ! -name markloom-cli)"
+
+# The installed CLI.
+check bash -c "'$usr/bin/markloom-cli' --version | grep -q '^markloom-cli [0-9]'"
+
+# The installed program, started offscreen with a home of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME" "$work/sites"
+# A root folder of projects already chosen and a page named on the command
+# line, so that the first start asks nothing.
+printf '[Config]\r\nStdPath=%s/\r\n' "$work/sites" >"$work/tessel.ini"
+printf '<p>Hallo</p>\n' >"$work/sites/index.html"
+report="$work/report.txt"
+MARKLOOM_STARTUP_REPORT="$report" QT_QPA_PLATFORM=offscreen timeout 60 "$usr/bin/tessel" -lang:de \
+  "-ini:$work/tessel.ini" "$work/sites/index.html" \
+  >"$work/tessel.log" 2>&1 || { echo "tessel failed:"; cat "$work/tessel.log"; fail=1; }
+if [ -f "$report" ]; then
+  cat "$report"
+  check grep -qx "data=$usr/share/markloom/" "$report"
+  check grep -q '^menus=&Datei|' "$report"
+else
+  echo "FAILED: no start-up report" >&2; fail=1
+fi
+
+# The validators.
+if command -v desktop-file-validate >/dev/null; then
+  check desktop-file-validate "$usr/share/applications/markloom.desktop"
+else
+  echo "FAILED: desktop-file-validate missing (desktop-file-utils)" >&2; fail=1
+fi
+check appstreamcli validate --no-net "$usr/share/metainfo/works.kestrel.Markloom.metainfo.xml"
+check xmllint --noout "$usr/share/mime/packages/markloom.xml"
+# The MIME file as the desktop reads it: the database built from it knows both types.
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$work/mime/packages"
+  cp "$usr/share/mime/packages/markloom.xml" "$work/mime/packages/"
+  update-mime-database "$work/mime" >/dev/null 2>&1
+  check grep -q '^text/x-markloom-template:\*\.htt$' "$work/mime/globs"
+  check grep -q '^application/x-markloom-project:\*\.prj$' "$work/mime/globs"
+fi
+
+if [ "$fail" -ne 0 ]; then echo "0 passed, 1 failed"; exit 1; fi
+echo "install check passed"
