@@ -251,7 +251,8 @@ TMDIForm *TDocumentManager::NewDocument(TFileTypes type, bool inCurrentFolder)
         chosen = THauptForm::AskFolder(title, start, root);
         return !chosen.isEmpty();
     };
-    w->InitNewText(tl("*New") + QString::number(NewNr), folder, w->Encoding, paths::DataPath(), ask);
+    w->InitNewText(tl("*New") + QString::number(NewNr), folder, w->Encoding,
+                   paths::FindDataPath(Host->Paths.ProgPath), ask);
     InsertTab(w, w->TextName, {w->TextName, type});
     return w;
 }

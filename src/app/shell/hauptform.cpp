@@ -144,7 +144,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     LoadingProj = false;
 
     // The language menu shows the list of languages, the current one checked.
-    d->languages = new TLanguageList(paths::DataPath(), QString(), this);
+    d->languages = new TLanguageList(paths::FindDataPath(Paths.ProgPath), QString(), this);
     d->languageMenu = new TLanguageMenu(d->languages, this);
     d->languageMenu->SetMenu(m_menuLanguage);
     d->languages->LoadLanguageNames(UiLangCode().isEmpty() ? QStringLiteral("en") : UiLangCode());
@@ -377,7 +377,7 @@ bool THauptForm::Init()
     // Remembered values of the dialogs, then the special-character list;
     // the text macros and the keyboard layout follow here in this order.
     InitFolderDialog(Paths.IniName, QStringLiteral("RecentFolders"));
-    LoadProgramCharList(paths::DataPath(), UiLangCode());
+    LoadProgramCharList(paths::FindDataPath(Paths.ProgPath), UiLangCode());
 
     if (Paths.StdPath.isEmpty()) {
         Paths.StdPath = Paths.UserPath;

@@ -101,7 +101,8 @@ void THauptForm::ChooseReference(QAction *item)
         const QString title = tl("Search for HTML reference");
         const QString filter = kind == 1 ? tl("Windows help file") + QStringLiteral(" (*.chm)")
                                          : tl("HTML document") + QStringLiteral(" (*.htm *.html)");
-        QString start = s.HTMLRefPath.isEmpty() ? paths::DataPath() : paths::ExtractFilePath(s.HTMLRefPath);
+        QString start =
+            s.HTMLRefPath.isEmpty() ? paths::FindDataPath(Paths.ProgPath) : paths::ExtractFilePath(s.HTMLRefPath);
         if (kind == 2)
             start = paths::IncludeTrailingDelimiter(start) + QStringLiteral("index.htm");
         answer = gReferenceAsk ? gReferenceAsk(kind, title, start, filter)
