@@ -58,8 +58,7 @@ bool storedPassword(const QByteArray &typed, QByteArray &password, QTextStream &
 {
     if (CliStoredPassword(typed, password))
         return true;
-    err << "markloom-cli ftp: the password holds characters that code page 1252 does not have
-";
+    err << "markloom-cli ftp: the password holds characters that code page 1252 does not have\n";
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "document/ui/editorcontrol.h"
 #include "mainwindowtest.h"
 #include "markup/markedtext.h"
+#include "search/ui/findrepldialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,19 @@ struct TKeyCase {
     const char *after;  // the text afterwards (with the page's CR LF), marked the same way
     std::function<bool(TMDIForm &)> check = {}; // for commands that do not change the text
 };
+
+// The find dialog is modeless and shared: a key that opens it leaves it on
+// screen, in the asked mode; it is closed again for the next key.
+bool FindDialogShown(bool replace)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TFindReplDialog *>(top); d && d->isVisible()) {
+            const bool ok = d->ReplaceMode() == replace && d->FindText() == QLatin1String("abc");
+            d->hide();
+            return ok;
+        }
+    return false;
+}
 
 const std::vector<TKeyCase> &KeyCases()
 {
@@ -57,6 +71,12 @@ const std::vector<TKeyCase> &KeyCases()
          [](TMDIForm &w) { return w.TextBuffer->BookmarkAtLine(2) >= 0; }},
         {"ActionClearBookmarks", "Ctrl+Shift+D", "a\r\nb|", "a\r\nb|",
          [](TMDIForm &w) { return w.TextBuffer->BookmarkAtLine(2) < 0; }},
+        // The word at the caret becomes the text to find, which the next
+        // two keys look for.
+        {"ActionFind", "Ctrl+F", "ab|c x abc", "ab|c x abc", [](TMDIForm &) { return FindDialogShown(false); }},
+        {"ActionFindNext", "F3", "|abc x abc", "«abc| x abc"},
+        {"ActionFindPrev", "Shift+F3", "abc x abc|", "abc x |abc«"},
+        {"ActionReplace", "Ctrl+R", "ab|c", "ab|c", [](TMDIForm &) { return FindDialogShown(true); }},
     };
     return cases;
 }

@@ -138,7 +138,8 @@ TEST_F(MainMenus, DocumentToolBarKeepsItsOrderAsCommandsArrive)
         // A bar of pictures: none is left as a bare caption.
         EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
     }
-    EXPECT_EQ(names, QStringList({"ActionUndo", "ActionRedo", "ActionCut", "ActionCopy", "ActionPaste", "ActionMatch",
+    EXPECT_EQ(names, QStringList({"ActionUndo", "ActionRedo", "ActionCut", "ActionCopy", "ActionPaste", "ActionFind",
+                                  "ActionReplace", "ActionFindPrev", "ActionFindNext", "ActionMatch",
                                   "ActionColumn", "ActionUpperCase", "ActionLowerCase", "ActionColor",
                                   "ActionHtmlCode", "ActionPreviousWin", "ActionNextWin"}));
     // The context menu's symbols item now runs a command that exists.

@@ -276,7 +276,7 @@ TEST(FtpRealFaults, PasswordsWithCharactersBeyondAscii)
         RealFtpServer srv(k.kind, FtpServerTls::Plain);
         srv.noUtf8 = !k.utf8;
         srv.setPassword(k.utf8 ? typed.toUtf8() : stored);
-        START_SERVER(srv);
+        REQUIRE_SERVER(srv);
         RealClient c(srv, 0);
         c.ftp.settings().password = stored;
         ASSERT_TRUE(c.ftp.DoConnect(1, false)) << RealFtpServer::name(k.kind).toStdString() << (k.utf8 ? " UTF-8" : " 8-bit") << ": "
@@ -298,7 +298,7 @@ TEST(FtpRealFaults, PasswordsWithCharactersBeyondAscii)
 TEST(FtpRealFaults, TreeWalkersDoNotFollowLinks)
 {
     RealFtpServer srv(FtpServerKind::PureFtpd, FtpServerTls::Plain);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     const QString root = srv.rootDir();
     for (const char *d : {"/site", "/site/sub", "/site/sub/deeper", "/keep"})
         makeWritableDir(root + S(d));
@@ -327,7 +327,7 @@ TEST(FtpRealFaults, TreeWalkersDoNotFollowLinks)
 TEST(FtpRealFaults, ListingLimits)
 {
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
-    START_SERVER(srv);
+    REQUIRE_SERVER(srv);
     for (int i = 0; i < 300; ++i)
         testutil::writeFile(srv.rootDir() + S("/file%1.html").arg(i, 3, 10, QLatin1Char('0')), "x");
     RealClient c(srv, 0);

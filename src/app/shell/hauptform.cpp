@@ -571,5 +571,7 @@ void THauptForm::closeEvent(QCloseEvent *event)
     // running without a window: the old file stays as it was.
     if (!WriteSettings())
         ShowError(d->settings.LastError());
+    else
+        emit SettingsSaved();
     event->accept();
 }

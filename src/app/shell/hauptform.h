@@ -129,6 +129,10 @@ signals:
     void RecentFileChosen(const QString &fileName);
     void WriteProjectFiles(); // while the settings are written: changed project files
     void Closing();           // shutdown, before the settings are written
+    // Shutdown, the settings written: owners of further sections of the same
+    // file add theirs now. A failed main write has been reported once and
+    // nobody tries again.
+    void SettingsSaved();
 
 public:
     void LanguageItemClick(const QString &code);

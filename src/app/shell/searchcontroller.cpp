@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 
 namespace {
 struct TSearchCommand {
@@ -69,7 +70,15 @@ TSearchController::TSearchController(THauptForm *host) : QObject(host), Host(hos
             UpdateFindCommands(doc);
     });
     connect(host->Documents(), &TDocumentManager::WindowCreated, this, &TSearchController::AddDocumentCommands);
-    connect(host, &THauptForm::Closing, this, &TSearchController::SaveSettings);
+    // What belongs to the program's settings goes in before they are
+    // written; the dialog's and the side tab's own sections after.
+    connect(host, &THauptForm::Closing, this, [this] {
+        Host->Settings().FindText = FDialog->FindText();
+        Host->Settings().ReplaceText = FDialog->ReplaceText();
+        if (FFiles)
+            Host->Settings().FileReplace = FFiles->cbReplace->isChecked();
+    });
+    connect(host, &THauptForm::SettingsSaved, this, &TSearchController::SaveSettings);
     CreateTabs();
 }
 
@@ -89,8 +98,15 @@ void TSearchController::CreateTabs()
     };
     FResults = new TSearchResultsPage(tsResults);
     fill(tsResults, FResults);
-    FFiles = new TSearchFilesPanel(this, FResults, tsSearch);
-    fill(tsSearch, FFiles);
+    // The search side tab's many controls scroll rather than set a minimum
+    // height on the whole window.
+    auto *scroll = new QScrollArea(tsSearch);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FFiles = new TSearchFilesPanel(this, FResults, scroll);
+    scroll->setWidget(FFiles);
+    fill(tsSearch, scroll);
     FFiles->LoadFromIni(Host->Paths.IniName);
     FAnchors = new TAnchorPanel(this, tsAnchors);
     fill(tsAnchors, FAnchors);
@@ -238,14 +254,8 @@ TSearchController::~TSearchController() = default;
 
 void TSearchController::SaveSettings()
 {
-    Host->Settings().FindText = FDialog->FindText();
-    Host->Settings().ReplaceText = FDialog->ReplaceText();
-    if (FFiles) {
-        // The replace switch is one of the program's settings.
-        Host->Settings().FileReplace = FFiles->cbReplace->isChecked();
-        FFiles->SaveToIni();
-    }
-    if (!FDialog->SaveToIni())
+    const bool filesOk = !FFiles || FFiles->SaveToIni();
+    if (!FDialog->SaveToIni() || !filesOk)
         ShowError(FormatS(tl("Error writing to \"%s\""), {Host->Paths.IniName}));
 }
 
