@@ -320,7 +320,15 @@ TEST(MDIForm, ExternalChangeIsAskedAndNeverSilentlyDropsEdits)
         EXPECT_EQ(w.TextBuffer->Text(), QStringLiteral("one"));
     }
     {
-        MessageRecorder rec({QMessageBox::Yes}); // asked again, then reloaded
+        MessageRecorder rec; // the declined version is not asked about again
+        w.UpdateText();
+        EXPECT_TRUE(rec.requests().empty());
+    }
+    writeFile(name, "two");
+    t = {time(nullptr) + 20, time(nullptr) + 20};
+    utime(name.toLocal8Bit().constData(), &t);
+    {
+        MessageRecorder rec({QMessageBox::Yes}); // a newer one is, then reloaded
         w.UpdateText();
         EXPECT_EQ(rec.requests().size(), 1u);
         EXPECT_EQ(w.TextBuffer->Text(), QStringLiteral("two"));

@@ -73,13 +73,18 @@ TEST_F(ActivationTest, SwitchingBackAsksToReloadAChangedFile)
     }
     changedByAnotherProgram("<p>theirs</p>");
     {
-        // No keeps the text; the question comes back at every return.
-        testutil::MessageRecorder rec({QMessageBox::No, QMessageBox::No});
+        // No keeps the text, and that version is not asked about again:
+        // closing the question re-activates the program under some window
+        // managers, which asked again and again.
+        testutil::MessageRecorder rec({QMessageBox::No});
         switchAwayAndBack();
         switchAwayAndBack();
-        EXPECT_EQ(rec.texts(), (QStringList{reloadQuestion(), reloadQuestion()}));
+        EXPECT_EQ(rec.texts(), QStringList{reloadQuestion()});
     }
     EXPECT_EQ(m_doc->TextBuffer->Text(), "<p>ours</p>");
+    // A newer outside version asks again.
+    changedByAnotherProgram("<p>theirs</p>");
+    setAge(3);
     {
         testutil::MessageRecorder rec({QMessageBox::Yes});
         switchAwayAndBack();

@@ -1035,13 +1035,16 @@ void TMDIForm::UpdateText()
         return;
     Updating = true;
     if (WinIndex >= 0 && Status != tsNew && QFile::exists(TextName)) {
-        if (TimeStamp < FileTimeStamp(TextName)) {
+        const quint32 onDisk = FileTimeStamp(TextName);
+        if (TimeStamp < onDisk && onDisk != DeclinedStamp) {
             const int answer = AskQuestion(
                 FormatS(tl("The text file:\r\n%s\r\nwas changed by another application!\r\nReload this file?\r\n"
                            "Own changes not saved yet will be lossed!"),
                         {TextName}));
             if (answer == QMessageBox::Yes)
                 ReLoadText(false);
+            else
+                DeclinedStamp = onDisk;
         }
     }
     Updating = false;

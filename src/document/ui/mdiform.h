@@ -110,6 +110,10 @@ public:
     int WinIndex = -1;
     TFileTypes FileType = ftText;
     quint32 TimeStamp = 0;
+    // The outside version the user chose not to reload: not asked about
+    // again (closing the question itself can re-activate the program), a
+    // newer one is; saving over it still asks.
+    quint32 DeclinedStamp = 0;
     TSynEncoding Encoding = seAnsi;
     bool UseBom = true;
     int TextDateFormat() const { return FTextDateFormat; }
