@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QToolBar>
 #include <deque>
 
@@ -233,6 +235,46 @@ TEST_F(FindReplaceTest, ReplaceWithConfirmationYesNoAllCancel)
     }
     // One undo step brings the text back.
     m_dlg->rbFromCursor->click();
+}
+
+// The real question, not the test hook: it belongs to the find dialog, so
+// the window manager stacks it above that dialog rather than behind it.
+TEST_F(FindReplaceTest, TheQuestionIsOwnedByTheFindDialog)
+{
+    m_ed->SetText("m m");
+    m_ed->SetCaretXY({1, 1});
+    press(Qt::Key_R, Qt::ControlModifier);
+    m_dlg->SetFindText("m");
+    m_dlg->SetReplaceText("W");
+    ASSERT_TRUE(m_dlg->cbConfirm->isChecked());
+    bool asked = false;
+    QWidget *owner = nullptr;
+    QString caption;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *q = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            asked = true;
+            owner = q->parentWidget();
+            caption = q->windowTitle();
+            q->btnYes->click();
+        } else if (since.elapsed() > 5000) {
+            // Never shown: whatever else is modal is closed so the test ends.
+            poll.stop();
+            if (QWidget *m = QApplication::activeModalWidget())
+                m->close();
+        }
+    });
+    poll.start();
+    m_dlg->btnSearch->click();
+    poll.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(owner, static_cast<QWidget *>(m_dlg));
+    EXPECT_EQ(caption, "Confirm replacement");
+    EXPECT_EQ(m_ed->Text(), "W m");
 }
 
 TEST_F(FindReplaceTest, ContinueThenReplaceReplacesTheSelectedMatch)

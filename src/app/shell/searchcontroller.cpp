@@ -389,7 +389,9 @@ TSynReplaceAction TSearchController::TextBufferReplaceText(TMDIForm *doc, const 
     TEditorControl *ed = doc->TextBuffer;
     // Below the match's first character, kept on the screen.
     QPoint at = ed->ScreenPosOf(TBufferCoord{column, line}) + QPoint(0, ed->LineHeight());
-    TConfirmReplDialog probe(Host);
+    // Owned by the find dialog while that is up, so the window manager keeps
+    // the question above it instead of behind it.
+    TConfirmReplDialog probe(FDialog->isVisible() ? static_cast<QWidget *>(FDialog) : Host);
     probe.lblPrompt->setText(prompt);
     probe.adjustSize();
     const QSize size = probe.size();

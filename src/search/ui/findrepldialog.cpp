@@ -400,6 +400,7 @@ TSynReplaceAction TConfirmReplDialog::Execute(const QPoint &APos, const QString 
     adjustSize();
     move(APos);
     FResult = raCancel;
+    raise();
     btnYes->setFocus();
     return exec() == QDialog::Accepted ? FResult : raCancel;
 }
