@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,6 +44,14 @@ protected:
         m_main = std::make_unique<THauptForm>(QStringList{"tessel"});
         ASSERT_TRUE(m_main->Init());
         m_docs = m_main->Documents();
+    }
+    // Started and shown as after a normal start, ready for keys and clicks;
+    // call through ASSERT_NO_FATAL_FAILURE.
+    void StartShown()
+    {
+        Start();
+        m_main->ShowRestored();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
     }
     void TearDown() override
     {

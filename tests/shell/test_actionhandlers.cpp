@@ -213,14 +213,22 @@ TEST_F(ActionHandlers, EveryEnabledCommandOfBothWindowsDoesSomething)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html><body><a href=\"x.html\">x</a></body></html>\n");
     }
+    // A template brings "Save as HTML".
+    const QString templ = m_sites + "/page.htt";
+    {
+        QFile f(templ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>t</body></html>\n");
+    }
     {
         testutil::MessageRecorder rec;
         ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+        ASSERT_TRUE(m_docs->OpenDocumentFile(templ));
         m_docs->NewDocument(ftCss, false);
         m_docs->NewDocument(ftText, false);
     }
     const QList<TMDIForm *> windows = m_docs->Windows();
-    ASSERT_GE(windows.size(), 3);
+    ASSERT_GE(windows.size(), 4);
     // Each document in turn is the active one, with its menus merged in.
     for (TMDIForm *w : windows) {
         m_docs->ActivateDocument(w->WinIndex);
@@ -229,6 +237,9 @@ TEST_F(ActionHandlers, EveryEnabledCommandOfBothWindowsDoesSomething)
         const QStringList dead = deadCommands();
         EXPECT_TRUE(dead.isEmpty()) << "with " << w->TextName.toStdString() << " active, enabled without a handler:\n  "
                                     << dead.join(QStringLiteral("\n  ")).toStdString();
+        if (w->TextName == templ) {
+            EXPECT_TRUE(m_main->Actions["ActionSaveHtml"]->isEnabled());
+        }
     }
 }
 

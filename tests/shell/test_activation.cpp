@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        Start();
-        m_main->ShowRestored();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
         m_name = m_tmp.filePath("page.html");
         ASSERT_TRUE(testutil::writeFile(m_name, "<p>ours</p>"));
         setAge(-60);

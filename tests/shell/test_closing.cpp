@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        Start();
-        m_main->ShowRestored();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 // F3 / Shift+F3 pressed in the editor.
 #include "app/core/unicodeinifile.h"
 #include "app/shell/searchcontroller.h"
+#include "common/answerqueue.h"
 #include "document/ui/editorcontrol.h"
 #include "mainwindowtest.h"
 #include "search/ui/findrepldialog.h"
@@ -22,34 +23,24 @@
 
 namespace {
 
-// Answers the replacement questions in order; a question nobody expected
-// fails the test at once and cancels.
+// Answers the replacement questions in order, noting where each was placed.
 class ConfirmAnswers {
 public:
-    explicit ConfirmAnswers(std::deque<TSynReplaceAction> answers) : m_answers(std::move(answers))
+    explicit ConfirmAnswers(std::deque<TSynReplaceAction> answers) : m_queue(std::move(answers), raCancel)
     {
         TConfirmReplDialog::Hook = [this](const QPoint &pos, const QString &prompt) {
             positions.push_back(pos);
-            prompts << prompt;
-            if (m_answers.empty()) {
-                ADD_FAILURE() << "unexpected confirmation: " << prompt.toStdString();
-                return raCancel;
-            }
-            const TSynReplaceAction a = m_answers.front();
-            m_answers.pop_front();
-            return a;
+            return m_queue.Next(prompt);
         };
     }
-    ~ConfirmAnswers()
-    {
-        TConfirmReplDialog::Hook = {};
-        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " answers left";
-    }
-    std::vector<QPoint> positions;
-    QStringList prompts;
+    ~ConfirmAnswers() { TConfirmReplDialog::Hook = {}; }
 
 private:
-    std::deque<TSynReplaceAction> m_answers;
+    TAnswerQueue<TSynReplaceAction> m_queue;
+
+public:
+    std::vector<QPoint> positions;
+    QStringList &prompts = m_queue.asked;
 };
 
 class FindReplaceTest : public MainWindowTest {
@@ -57,9 +48,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        Start();
-        m_main->ShowRestored();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
         m_doc = m_docs->ActiveDocument();
         m_ed = m_doc->TextBuffer;
         m_dlg = m_main->Search()->FindDialog();

@@ -5,6 +5,7 @@
 #include "app/shell/projectcontroller.h"
 #include "app/shell/searchcontroller.h"
 #include "app/ui/historycombo.h"
+#include "common/answerqueue.h"
 #include "document/ui/editorcontrol.h"
 #include "mainwindowtest.h"
 #include "search/ui/anchorpanel.h"
@@ -26,32 +27,23 @@
 
 namespace {
 
-// Answers the per-hit questions in order; a question nobody expected fails
-// the test at once and cancels the run.
+// Answers the per-hit questions in order (each asked as "file|line|from|to").
 class ReplaceAnswers {
 public:
-    explicit ReplaceAnswers(std::deque<int> answers) : m_answers(std::move(answers))
+    explicit ReplaceAnswers(std::deque<int> answers) : m_queue(std::move(answers), TFileReplaceDialog::mrCancel)
     {
         TFileReplaceDialog::Hook = [this](const TFileReplaceRequest &r) {
-            asked << QStringLiteral("%1|%2|%3|%4").arg(QFileInfo(r.File).fileName(), r.Line, r.From, r.To);
-            if (m_answers.empty()) {
-                ADD_FAILURE() << "unexpected question: " << asked.back().toStdString();
-                return int(TFileReplaceDialog::mrCancel);
-            }
-            const int a = m_answers.front();
-            m_answers.pop_front();
-            return a;
+            return m_queue.Next(
+                QStringLiteral("%1|%2|%3|%4").arg(QFileInfo(r.File).fileName(), r.Line, r.From, r.To));
         };
     }
-    ~ReplaceAnswers()
-    {
-        TFileReplaceDialog::Hook = {};
-        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " answers left";
-    }
-    QStringList asked;
+    ~ReplaceAnswers() { TFileReplaceDialog::Hook = {}; }
 
 private:
-    std::deque<int> m_answers;
+    TAnswerQueue<int> m_queue;
+
+public:
+    QStringList &asked = m_queue.asked;
 };
 
 class SearchFilesTest : public MainWindowTest {
@@ -59,9 +51,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        Start();
-        m_main->ShowRestored();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
         m_root = m_main->Paths.HtmPath;
         ASSERT_FALSE(m_root.isEmpty());
         m_panel = m_main->Search()->FilesPanel();

@@ -2,6 +2,7 @@
 // Real FTP servers started by the tests on 127.0.0.1: vsftpd, proftpd and
 // pure-ftpd unpacked by scripts/test-fixtures.sh, and pyftpdlib. Each runs in
 // its own process group and is stopped with it.
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -75,6 +76,16 @@ QString FtpServersDir();
 bool FtpOnCi();
 
 // Starts a test server; on CI a missing server is a failure, elsewhere the test is skipped.
+// The command-line tool the end-to-end tests run, built beside the tests.
+#define REQUIRE_CLI()                                                                           \
+    do {                                                                                        \
+        if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) { \
+            if (FtpOnCi())                                                                      \
+                FAIL() << "markloom-cli not built";                                             \
+            GTEST_SKIP() << "markloom-cli not built";                                           \
+        }                                                                                       \
+    } while (0)
+
 #define REQUIRE_SERVER(server)                                                                  \
     do {                                                                                        \
         QString why_;                                                                           \

@@ -36,20 +36,12 @@ CliRun runCli(const QStringList &args, const QByteArray &password)
 
 TEST(FtpCli, UploadListTouchAndFailures)
 {
-    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
-        if (FtpOnCi())
-            FAIL() << "markloom-cli not built";
-        GTEST_SKIP() << "markloom-cli not built";
-    }
+    REQUIRE_CLI();
     QString why;
     const FtpTestCerts *certs = FtpTestCerts::get(&why);
     ASSERT_TRUE(certs) << why.toStdString();
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Explicit);
-    if (!srv.start(&why)) {
-        if (FtpOnCi())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
+    REQUIRE_SERVER(srv);
     const QStringList common = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                 QString::number(srv.port()), QStringLiteral("--user"), srv.user(),
                                 QStringLiteral("--tls"), QStringLiteral("required"), QStringLiteral("--ca"), certs->caFile};
@@ -92,18 +84,9 @@ TEST(FtpCli, UploadListTouchAndFailures)
 // characters: escapes cannot recolour, clear or retitle the user's screen.
 TEST(FtpCli, ServerTextsAreShownWithoutControlCharacters)
 {
-    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
-        if (FtpOnCi())
-            FAIL() << "markloom-cli not built";
-        GTEST_SKIP() << "markloom-cli not built";
-    }
-    QString why;
+    REQUIRE_CLI();
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
-    if (!srv.start(&why)) {
-        if (FtpOnCi())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
+    REQUIRE_SERVER(srv);
     testutil::writeFile(srv.rootDir() + QStringLiteral("/e\x1b]0;owned\x07vil\x1b[2J.txt"), "x");
     QDir(srv.rootDir()).mkdir(QStringLiteral("d\x1b[31mir\u202e"));
     const QStringList common = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
@@ -131,20 +114,11 @@ TEST(FtpCli, ServerTextsAreShownWithoutControlCharacters)
 // same characters; one the program could not store is refused plainly.
 TEST(FtpCli, PasswordBeyondAscii)
 {
-    if (!QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable()) {
-        if (FtpOnCi())
-            FAIL() << "markloom-cli not built";
-        GTEST_SKIP() << "markloom-cli not built";
-    }
-    QString why;
+    REQUIRE_CLI();
     RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
     const QByteArray pw = QStringLiteral("p\u20ac\u2019\u00dfw").toUtf8();
     srv.setPassword(pw);
-    if (!srv.start(&why)) {
-        if (FtpOnCi())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
+    REQUIRE_SERVER(srv);
     const QStringList args = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                               QString::number(srv.port()), QStringLiteral("--user"), srv.user(), QStringLiteral("test")};
     CliRun r = runCli(args, pw);

@@ -38,20 +38,11 @@ CliRun runCli(const QStringList &args, const QByteArray &envPassword = QByteArra
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-bool cliBuilt()
-{
-    return QFileInfo(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli")).isExecutable();
-}
-
 class PublishCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!cliBuilt()) {
-            if (FtpOnCi())
-                FAIL() << "markloom-cli not built";
-            GTEST_SKIP() << "markloom-cli not built";
-        }
+        REQUIRE_CLI();
         site = tmp.filePath(QStringLiteral("site"));
         ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
         ASSERT_TRUE(write(site + QStringLiteral("/a/page.htm"), "<p>a</p>"));

@@ -1,12 +1,11 @@
 #include "app/core/unicodeinifile.h"
 
-#include "app/core/textutil.h"
-
+#include "app/core/atomicfile.h"
 #include "app/core/cp1252.h"
+#include "app/core/textutil.h"
 #include "app/core/translation.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 #include <limits>
 
@@ -447,20 +446,10 @@ bool TMemIniFile::UpdateFile()
     FErrorDetail.clear();
     TIniEncoding encoding = FEncoding;
     const QByteArray bytes = EncodeText(ToText(), encoding);
-    QSaveFile f(FFileName);
-    // Unbuffered, so that a short write (disk full, size limit) shows in
-    // write()'s count: a buffered QSaveFile flushes in commit(), ignores a
-    // short flush and would put a truncated file in place of the old one.
-    bool ok = !FFileName.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok)
-        ok = f.write(bytes) == bytes.size();
-    if (ok)
-        ok = f.commit();
-    else
-        f.cancelWriting();
-    if (!ok) {
+    QString detail;
+    if (FFileName.isEmpty() || !WriteFileAtomic(FFileName, bytes, &detail)) {
         FLastError = IniWriteErrorText(FFileName);
-        FErrorDetail = f.errorString();
+        FErrorDetail = detail;
         return false;
     }
     FEncoding = encoding;

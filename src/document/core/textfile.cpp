@@ -1,5 +1,6 @@
 #include "document/core/textfile.h"
 
+#include "app/core/atomicfile.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
 
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cstring>
 
@@ -599,35 +599,7 @@ bool ReadWholeFile(const QString &fileName, QByteArray *data, QString *error)
 bool WriteTextFileAtomic(const QString &fileName, QByteArrayView utf8, TLineBreak lineBreak,
                          TSynEncoding encoding, bool useBom, QString *error)
 {
-    // Write through a link to its target, so the link stays a link.
-    QString target = fileName;
-    QFileInfo fi(fileName);
-    if (fi.isSymLink())
-        target = fi.symLinkTarget();
-    QSaveFile f(target);
-    // Unbuffered, so every write's count is checked here: a buffered
-    // QSaveFile flushes only in commit() and, on a full disk, puts a
-    // truncated file in place of the old one while reporting success.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    QFileInfo old(target);
-    if (old.exists())
-        f.setPermissions(old.permissions());
-    if (!WriteTextTo(f, utf8, lineBreak, encoding, useBom)) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomic(fileName, EncodeText(utf8, lineBreak, encoding, useBom), error);
 }
 
 quint32 FileTimeStamp(const QString &fileName)

@@ -1,9 +1,9 @@
 #include "document/core/tokenattributes.h"
 
+#include "app/core/atomicfile.h"
 #include "document/core/textfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -120,13 +120,7 @@ bool SaveTokenAttributes(const QString &fileName, const TTokenAttributes &attrs,
         old = QString::fromUtf8(in.readAll());
     in.close();
     const QByteArray bytes = TokenAttributesToIni(old, attrs).toUtf8();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomic(fileName, bytes, error);
 }
 
 bool LoadTokenAttributes(const QString &fileName, TTokenAttributes &attrs)
