@@ -60,7 +60,13 @@ case "$mode" in
   package)
     install_missing scripts/packages-build.txt scripts/packages-package.txt
     build="${MARKLOOM_BUILD_DIR:-$here/build-package}"
-    configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+    # Debian's build flags with all hardening (fortified functions, stack
+    # protector, read-only relocations bound at start), as a package built by
+    # dpkg-buildpackage gets them.
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+      -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+      -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)"
     (cd "$build" && cpack -G DEB)
     deb="$(ls -t "$build"/markloom_*.deb | head -n1)"
     lintian --no-tag-display-limit "$deb" || true
