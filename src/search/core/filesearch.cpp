@@ -588,93 +588,192 @@ QList<TSearchHit> hitsOf(TUnitKind kind, const Unit *data, qsizetype size, const
 
 // ---------------------------------------------------------------- files
 
-#ifdef Q_OS_UNIX
-// Whole files straight through the system calls: a run opens thousands of
-// files, and QFile's extra bookkeeping per file costs more than the search.
-// Returns false with *error set; *missing when the file is gone.
-// Read in pieces of this size, each looked at while it is still in the
-// processor's cache.
+// Files are read in pieces of this size into the start of one buffer that
+// the whole run reuses: a piece is looked at while it is still in the
+// processor's cache, and a file without the needle's bytes never needs more
+// memory than one piece.
 constexpr qsizetype kPiece = 128 * 1024;
-using TPieceHandler = std::function<bool(qsizetype got)>;
 
-bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr,
-              const TPieceHandler &onPiece = {})
+#ifdef Q_OS_UNIX
+// A system call repeated while a signal interrupts it.
+template <typename F>
+auto retry(F &&call) -> decltype(call())
 {
-    const QByteArray native = QFile::encodeName(fileName);
-    int fd;
+    decltype(call()) r;
     do
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (missing)
-            *missing = errno == ENOENT;
-        *error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    struct stat st;
-    qsizetype size = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        size = qsizetype(st.st_size);
-    // one byte more than the size, so that the end is seen without a second read
-    buf.resize(size + 1);
-    qsizetype got = 0;
-    while (true) {
-        if (got == buf.size())
-            buf.resize(buf.size() + std::max<qsizetype>(buf.size(), 65536));
-        const qsizetype want = onPiece ? std::min(kPiece, buf.size() - got) : buf.size() - got;
-        const ssize_t n = ::read(fd, buf.data() + got, size_t(want));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = QString::fromLocal8Bit(strerror(errno));
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += n;
-        if (onPiece && !onPiece(got))
-            break; // the rest is not needed
-    }
-    ::close(fd);
-    buf.resize(got);
-    return true;
-}
-#else
-using TPieceHandler = std::function<bool(qsizetype got)>;
-
-bool readInto(const QString &fileName, QByteArray &buf, QString *error, bool *missing = nullptr,
-              const TPieceHandler & = {})
-{
-    QFile f(fileName);
-    if (missing)
-        *missing = !f.exists();
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = f.errorString();
-        return false;
-    }
-    qint64 size = f.size();
-    buf.resize(qsizetype(size));
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = f.read(buf.data() + got, size - got);
-        if (n < 0) {
-            *error = f.errorString();
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    buf.resize(qsizetype(got));
-    // a file that grew while being read
-    char more[4096];
-    qint64 n;
-    while ((n = f.read(more, sizeof more)) > 0)
-        buf.append(more, qsizetype(n));
-    return true;
+        r = call();
+    while (r < 0 && errno == EINTR);
+    return r;
 }
 #endif
+
+// Opens and reads the files of a run. A run opens thousands of files, most
+// of them in the same few folders: each file is opened relative to its
+// folder, which is opened once, so the kernel does not walk the whole path
+// again for every file.
+class TFileReader {
+public:
+    TFileReader() = default;
+    TFileReader(const TFileReader &) = delete;
+    TFileReader &operator=(const TFileReader &) = delete;
+    ~TFileReader()
+    {
+        Close();
+#ifdef Q_OS_UNIX
+        if (FDirFd >= 0)
+            ::close(FDirFd);
+#endif
+    }
+
+    // False with *error set; *missing when the file is gone.
+    bool Open(const QString &fileName, QString *error, bool *missing)
+    {
+        Close();
+#ifdef Q_OS_UNIX
+        const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+        int fd = -1;
+        bool relative = false;
+        if (slash > 0 && slash + 1 < fileName.size()) {
+            const QStringView dir = QStringView(fileName).first(slash);
+            if (dir != FDirName) {
+                if (FDirFd >= 0)
+                    ::close(FDirFd);
+                FDirName = dir.toString();
+                FDirFd = retry([&] {
+                    return ::open(QFile::encodeName(FDirName).constData(), kDirFlags);
+                });
+            }
+            if (FDirFd >= 0) {
+                relative = true;
+                const QByteArray name = QFile::encodeName(fileName.mid(slash + 1));
+                fd = retry([&] { return ::openat(FDirFd, name.constData(), O_RDONLY | O_CLOEXEC); });
+            }
+        }
+        if (!relative) {
+            const QByteArray native = QFile::encodeName(fileName);
+            fd = retry([&] { return ::open(native.constData(), O_RDONLY | O_CLOEXEC); });
+        }
+        if (fd < 0) {
+            if (missing)
+                *missing = errno == ENOENT;
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        FFd = fd;
+#else
+        FFile.setFileName(fileName);
+        if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            if (missing)
+                *missing = !FFile.exists();
+            *error = FFile.errorString();
+            return false;
+        }
+#endif
+        return true;
+    }
+
+    void Close()
+    {
+#ifdef Q_OS_UNIX
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+#else
+        FFile.close();
+#endif
+    }
+
+    // Up to n bytes at p: the number read, 0 at the end, -1 with *error set.
+    qsizetype Read(char *p, qsizetype n, QString *error)
+    {
+#ifdef Q_OS_UNIX
+        const ssize_t got = retry([&] { return ::read(FFd, p, size_t(n)); });
+        if (got < 0)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return qsizetype(got);
+#else
+        const qint64 got = FFile.read(p, n);
+        if (got < 0)
+            *error = FFile.errorString();
+        return qsizetype(got);
+#endif
+    }
+
+    bool Rewind(QString *error)
+    {
+#ifdef Q_OS_UNIX
+        if (::lseek(FFd, 0, SEEK_SET) == 0)
+            return true;
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+#else
+        if (FFile.seek(0))
+            return true;
+        *error = FFile.errorString();
+        return false;
+#endif
+    }
+
+    // The size the file has now (0 when unknown): room to make before
+    // reading it whole.
+    qsizetype SizeHint()
+    {
+#ifdef Q_OS_UNIX
+        struct stat st;
+        return ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 0;
+#else
+        return qsizetype(FFile.size());
+#endif
+    }
+
+    // The rest of the file appended to buf from its size on. False with
+    // *error set.
+    bool ReadRest(QByteArray &buf, QString *error)
+    {
+        qsizetype got = buf.size();
+        // one byte more than the size, so that the end is seen without growing
+        buf.resize(std::max(got + kPiece, SizeHint() + 1));
+        while (true) {
+            if (got == buf.size())
+                buf.resize(buf.size() + std::max<qsizetype>(buf.size(), kPiece));
+            const qsizetype n = Read(buf.data() + got, buf.size() - got, error);
+            if (n < 0) {
+                buf.resize(got);
+                return false;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        buf.resize(got);
+        return true;
+    }
+
+    // The whole file in buf. False with *error set; *missing when it is gone.
+    bool ReadWhole(const QString &fileName, QByteArray &buf, QString *error, bool *missing)
+    {
+        buf.resize(0);
+        const bool ok = Open(fileName, error, missing) && ReadRest(buf, error);
+        Close();
+        return ok;
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    // only a handle to open files by (a folder the user may enter but not
+    // list still works)
+#ifdef O_PATH
+    static constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    static constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    int FFd = -1;
+    int FDirFd = -1;
+    QString FDirName;
+#else
+    QFile FFile;
+#endif
+};
 
 bool isBinary(QByteArrayView data, const TDetectedEncoding &enc)
 {
@@ -696,6 +795,14 @@ bool insideFolder(const QString &fileName, const QString &canonicalRoot)
     return !c.isEmpty() && c.startsWith(canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/'));
 }
 
+// How far a file was read for a search.
+enum TReadOutcome {
+    roError,   // not read
+    roBinary,  // a NUL byte in its first block: left after that
+    roNoHit,   // no hit is possible: left as soon as that was certain
+    roWhole    // read whole, to be searched
+};
+
 // The run over one file or supplied text.
 class TRun {
 public:
@@ -704,6 +811,10 @@ public:
     {
         FReplUtf8 = req.ReplaceText.toUtf8();
         FReplAnsi = cp1252::encode(req.ReplaceText, &FReplAnsiOk);
+        // a candidate across a piece border begins in the last bytes of the
+        // piece (the needle's bytes in any encoding searched bytewise, or a
+        // character that folds into one of its letters)
+        FCarry = std::max<qsizetype>(req.SearchText.toUtf8().size() - 1, 3);
     }
 
     bool Cancelled() const { return FCancelled || (Cancel && Cancel->load(std::memory_order_relaxed)); }
@@ -729,53 +840,30 @@ public:
         }
         QString error;
         bool missing = false;
-        // While the file comes in, its pieces are checked for the needle's
-        // bytes; most files have none and need no more than that.
-        struct {
-            bool Decided = false, Binary = false, Impossible = false, Maybe = true, Traps = false;
-            const TByteFinder *Finder = nullptr;
-            qsizetype Scanned = 0, Bom = 0;
-        } pre;
-        auto look = [&](qsizetype got) {
-            const QByteArrayView all(FBuf.constData(), got);
-            if (!pre.Decided) {
-                pre.Decided = true;
-                const TDetectedEncoding e = DetectEncoding(all);
-                pre.Binary = isBinary(all, e);
-                pre.Bom = e.BomLength();
-                const TUnitKind kind = e.Encoding == seUTF8 ? ukUtf8 : e.Encoding == seAnsi ? ukAnsi : ukUtf16;
-                pre.Finder = M.Prefilter(kind, &pre.Impossible, &pre.Traps);
-                pre.Maybe = !pre.Finder && !pre.Impossible;
-                pre.Scanned = pre.Bom;
-                if (pre.Binary || pre.Impossible)
-                    return false;
-            }
-            if (pre.Maybe || !pre.Finder)
-                return true; // the full path needs the whole file
-            const qsizetype from = std::max(pre.Bom, pre.Scanned - (pre.Finder->Size() - 1));
-            if (pre.Finder->Find(reinterpret_cast<const unsigned char *>(FBuf.constData()), got, from) >= 0
-                || (pre.Traps && M.HasFoldTraps(all.sliced(from))))
-                pre.Maybe = true;
-            pre.Scanned = got;
-            return true;
-        };
-        const TPieceHandler onPiece = [&](qsizetype got) { return got < kDetectBytes && !pre.Decided ? true : look(got); };
-        if (!readInto(src.FileName, FBuf, &error, &missing, onPiece)) {
+        if (!FReader.Open(src.FileName, &error, &missing)) {
             if (missing)
                 return true; // vanished since collected: skipped without a message
             ++res.Errors;
             Message(res, tl("The file \"%1\" could not be read:\n%2").arg(nativeName(src.FileName), error));
             return true;
         }
-        if (!pre.Decided || (!pre.Binary && !pre.Impossible && pre.Scanned < FBuf.size()))
-            look(FBuf.size()); // a short file, or the last piece
-        if (pre.Binary) {
+        const TReadOutcome got = ReadForSearch(&error);
+        FReader.Close();
+        switch (got) {
+        case roError:
+            ++res.Errors;
+            Message(res, tl("The file \"%1\" could not be read:\n%2").arg(nativeName(src.FileName), error));
+            return true;
+        case roBinary:
             ++res.BinarySkipped;
             return true;
-        }
-        ++res.FilesSearched;
-        if (pre.Impossible || !pre.Maybe)
+        case roNoHit:
+            ++res.FilesSearched;
             return true;
+        case roWhole:
+            ++res.FilesSearched;
+            break;
+        }
         const TDetectedEncoding enc = DetectEncoding(FBuf);
         out.Encoding = enc.Encoding;
         out.HadBom = enc.HasBom;
@@ -802,6 +890,74 @@ public:
     }
 
 private:
+    // Reads the open file as far as the search needs it. Its pieces are
+    // checked for the needle's bytes as they come in, in a window at the
+    // start of FBuf; most files have none and need no more than that. With
+    // roWhole FBuf holds the whole file.
+    TReadOutcome ReadForSearch(QString *error)
+    {
+        // the head: enough to tell the encoding, or the whole file
+        qsizetype fill = 0;
+        bool end = false;
+        FBuf.resize(kPiece + FCarry);
+        while (fill < kDetectBytes) {
+            const qsizetype n = FReader.Read(FBuf.data() + fill, kPiece - fill, error);
+            if (n < 0)
+                return roError;
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            fill += n;
+        }
+        const QByteArrayView head(FBuf.constData(), fill);
+        const TDetectedEncoding enc = DetectEncoding(head);
+        if (isBinary(head, enc))
+            return roBinary;
+        bool impossible, traps;
+        const TUnitKind kind = enc.Encoding == seUTF8 ? ukUtf8 : enc.Encoding == seAnsi ? ukAnsi : ukUtf16;
+        const TByteFinder *finder = M.Prefilter(kind, &impossible, &traps);
+        if (impossible)
+            return roNoHit;
+        // Without a finder the full path needs the whole file; with one,
+        // a window that holds no candidate makes room for the next piece,
+        // keeping the bytes a candidate across the border could begin with.
+        qsizetype from = enc.BomLength(), offset = 0;
+        bool candidate = !finder;
+        while (!candidate) {
+            const auto *w = reinterpret_cast<const unsigned char *>(FBuf.constData());
+            if (finder->Find(w, fill, from) >= 0
+                || (traps && M.HasFoldTraps(QByteArrayView(FBuf.constData() + from, fill - from)))) {
+                candidate = true;
+                break;
+            }
+            if (end)
+                return roNoHit;
+            const qsizetype keep = std::min(fill - from, FCarry);
+            memmove(FBuf.data(), FBuf.constData() + fill - keep, size_t(keep));
+            offset += fill - keep;
+            fill = keep;
+            from = 0;
+            const qsizetype n = FReader.Read(FBuf.data() + fill, kPiece, error);
+            if (n < 0)
+                return roError;
+            if (n == 0)
+                return roNoHit; // the kept bytes were looked at already
+            fill += n;
+        }
+        // The whole file: the window still holds its start, or it is read
+        // again from there.
+        if (offset > 0) {
+            if (!FReader.Rewind(error))
+                return roError;
+            fill = 0;
+        }
+        FBuf.resize(fill);
+        if (!end && !FReader.ReadRest(FBuf, error))
+            return roError;
+        return roWhole;
+    }
+
     template <typename Unit>
     bool DoUnits(TUnitKind kind, const Unit *data, qsizetype size, const TDetectedEncoding *enc,
                  TFileSearchResult &res, TFileHits &out, bool &found)
@@ -959,7 +1115,8 @@ private:
         // they were found.
         QByteArray now;
         QString error;
-        if (!readInto(fileName, now, &error) || now != FBuf)
+        TFileReader reader;
+        if (!reader.ReadWhole(fileName, now, &error, nullptr) || now != FBuf)
             return fail(tl("The file \"%1\" was not changed: another program changed it during the search.")
                             .arg(name));
         if (!WriteFileAtomic(fileName, bytes, &error))
@@ -971,6 +1128,8 @@ private:
     TFileSearchObserver *Obs;
     const std::atomic<bool> *Cancel;
     TMatcher M;
+    TFileReader FReader;
+    qsizetype FCarry = 3;
     QByteArray FBuf, FReplUtf8, FReplAnsi;
     bool FReplAnsiOk = true;
     QString FUnits;
@@ -1063,7 +1222,10 @@ TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchOb
     TFileSearchResult res;
     TTextFilter filter(false, true);
     filter.SetTypeList(request.FileTypes);
+    // the files of a folder run by name only: a list of 20,000 sources
+    // would cost more than their search
     QList<TSearchSource> sources;
+    QStringList files;
     QString canonicalRoot;
     if (request.Scope == ssOpenFiles) {
         for (const TSearchSource &s : request.OpenFiles)
@@ -1079,24 +1241,27 @@ TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchOb
         } else {
             canonicalRoot = dir.canonicalFilePath();
             const bool recursive = request.Scope == ssProjectFiles || request.SubFolders;
-            for (const QString &f : CollectFiles(request.Folder, filter, recursive, cancel))
-                sources << TSearchSource{f, false, QString()};
+            files = CollectFiles(request.Folder, filter, recursive, cancel);
         }
     }
-    res.FilesTotal = int(sources.size());
+    res.FilesTotal = int(sources.size() + files.size());
     if (observer)
         observer->Started(res.FilesTotal);
     TRun run(request, observer, cancel);
     if (request.SearchText.isEmpty())
         return res;
-    for (int i = 0; i < sources.size(); ++i) {
+    TSearchSource file;
+    for (int i = 0; i < res.FilesTotal; ++i) {
         if (run.Cancelled()) {
             res.Cancelled = true;
             break;
         }
+        if (!files.isEmpty())
+            file.FileName = files[i];
+        const TSearchSource &source = files.isEmpty() ? sources[i] : file;
         TFileHits hits;
         bool found = false;
-        const bool goOn = run.DoText(sources[i], canonicalRoot, res, hits, found);
+        const bool goOn = run.DoText(source, canonicalRoot, res, hits, found);
         if (!goOn || run.Cancelled()) {
             res.Cancelled = true; // this file's hits are dropped, it was not written
             break;
@@ -1108,9 +1273,9 @@ TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchOb
             res.Files.append(std::move(hits));
         }
         if (observer)
-            observer->FileDone(i, res.FilesTotal, sources[i].FileName, found ? &res.Files.back() : nullptr);
+            observer->FileDone(i, res.FilesTotal, source.FileName, found ? &res.Files.back() : nullptr);
     }
-    if (sources.isEmpty() && cancel && cancel->load())
+    if (res.FilesTotal == 0 && cancel && cancel->load())
         res.Cancelled = true;
     return res;
 }
