@@ -227,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"one hit", QStringLiteral("foo and more"), QStringLiteral("foo"), true, false},
         PathCase{"one hit no case", QStringLiteral("FOO and more"), QStringLiteral("foo"), false, false},
         PathCase{"one latin hit", QStringLiteral("café au lait"), QStringLiteral("café"), true, false},
+        PathCase{"one latin hit no case", QStringLiteral("CAFÉ au lait"), QStringLiteral("café"), false, false},
+        PathCase{"one sharp s no case", QStringLiteral("\u1E9E and more"), QStringLiteral("ß"), false, false},
         PathCase{"one long s", QStringLiteral("\u017Fun and more"), QStringLiteral("SUN"), false, false},
+        PathCase{"no case outside the basic plane", QStringLiteral("\U00010400x \U00010428X x"),
+                 QStringLiteral("\U00010428x"), false, false},
         PathCase{"no hit", kWords, QStringLiteral("bar foo"), false, false}));
 
 } // namespace

@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
+#include <vector>
 #include <mutex>
 #include <cstring>
 
@@ -276,31 +276,67 @@ public:
 
     bool Empty() const { return FNeedle.isEmpty() || !FNoBreaks; }
 
-    // A byte finder whose match is needed for any hit in a text of the kind
-    // (null: none such, every text takes the full path); *impossible when
-    // no text of the kind can hold a hit. *traps: characters that fold into
-    // the needle's letters must be looked for as well (UTF-8, case ignored).
-    const TByteFinder *Prefilter(TUnitKind kind, bool *impossible, bool *traps) const
+    // What a text of a kind must hold for a hit: with Impossible none can
+    // hold one; else the bytes of one of Any (none listed: the text must be
+    // searched whole), or with Traps a character that folds into one of the
+    // needle's letters (UTF-8, case ignored).
+    struct TPrefilter {
+        bool Impossible = false;
+        bool Traps = false;
+        std::vector<const TByteFinder *> Any;
+    };
+    const TPrefilter &Prefilter(TUnitKind kind) const { return FPrefilter[kind]; }
+
+    // The prefilters of the file kinds. A needle with a letter outside
+    // ASCII and case ignored is looked for by that letter: the bytes of
+    // each character that folds as it does (a file search does this once,
+    // a pass over all characters, a few milliseconds).
+    void BuildPrefilters()
     {
-        *impossible = Empty();
-        *traps = false;
-        if (*impossible)
-            return nullptr;
-        if (kind == ukUtf8) {
-            if (FCase)
-                return FExactUtf8.get();
-            *traps = FNeedsS || FKelvin;
-            return FAscii ? FFoldAscii.get() : nullptr;
+        for (TPrefilter &p : FPrefilter)
+            p = TPrefilter();
+        if (Empty()) {
+            for (TPrefilter &p : FPrefilter)
+                p.Impossible = true;
+            return;
         }
-        if (kind == ukAnsi) {
-            if (FCase) {
-                *impossible = !FAnsiOk;
-                return FExactAnsi.get();
-            }
-            return FAscii ? FFoldAscii.get() : nullptr;
+        TPrefilter &utf8 = FPrefilter[ukUtf8], &ansi = FPrefilter[ukAnsi];
+        if (FCase) {
+            utf8.Any = {FExactUtf8.get()};
+            ansi.Impossible = !FAnsiOk;
+            if (FAnsiOk)
+                ansi.Any = {FExactAnsi.get()};
+            return;
         }
-        return nullptr;
+        if (FAscii) {
+            utf8.Traps = FNeedsS || FKelvin;
+            utf8.Any = ansi.Any = {FFoldAscii.get()};
+            return;
+        }
+        const auto at = std::find_if(FFolded.begin(), FFolded.end(), [](char32_t c) {
+            return c >= 0x80 && !QChar::isSurrogate(c) && c <= 0x10FFFF;
+        });
+        if (at == FFolded.end())
+            return;
+        const char32_t folded = *at;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (QChar::isSurrogate(c) || QChar::toCaseFolded(c) != folded)
+                continue;
+            FVariants.push_back(std::make_unique<TByteFinder>(QString::fromUcs4(&c, 1).toUtf8(), false));
+            utf8.Any.push_back(FVariants.back().get());
+        }
+        // code page 1252: the bytes that fold as that letter (the 1252 path
+        // compares byte by byte, so this holds only without pairs)
+        if (FUnitsNeedle) {
+            for (int b = 0; b < 256; ++b)
+                if (char32_t(FAnsiFold[b]) == folded) {
+                    FVariants.push_back(std::make_unique<TByteFinder>(QByteArray(1, char(b)), false));
+                    ansi.Any.push_back(FVariants.back().get());
+                }
+            ansi.Impossible = ansi.Any.empty();
+        }
     }
+
     bool HasFoldTraps(QByteArrayView t) const
     {
         return (FNeedsS && t.contains("\xC5\xBF")) || (FKelvin && t.contains("\xE2\x84\xAA"));
@@ -494,6 +530,8 @@ private:
     bool FAscii = false, FAnsiOk = false, FNeedsS = false, FKelvin = false, FUnitsNeedle = true, FNoBreaks = true;
     QByteArray FUtf8, FAnsi;
     std::unique_ptr<TByteFinder> FExactUtf8, FFoldAscii, FExactAnsi;
+    std::vector<std::unique_ptr<TByteFinder>> FVariants;
+    TPrefilter FPrefilter[3];
     QList<char32_t> FFolded;
     char16_t FAnsiFold[256];
     TUnitKind FKind = ukUtf8;
@@ -813,8 +851,9 @@ public:
         FReplAnsi = cp1252::encode(req.ReplaceText, &FReplAnsiOk);
         // a candidate across a piece border begins in the last bytes of the
         // piece (the needle's bytes in any encoding searched bytewise, or a
-        // character that folds into one of its letters)
+        // character that folds into one of its letters: four bytes at most)
         FCarry = std::max<qsizetype>(req.SearchText.toUtf8().size() - 1, 3);
+        M.BuildPrefilters();
     }
 
     bool Cancelled() const { return FCancelled || (Cancel && Cancel->load(std::memory_order_relaxed)); }
@@ -914,23 +953,22 @@ private:
         const TDetectedEncoding enc = DetectEncoding(head);
         if (isBinary(head, enc))
             return roBinary;
-        bool impossible, traps;
         const TUnitKind kind = enc.Encoding == seUTF8 ? ukUtf8 : enc.Encoding == seAnsi ? ukAnsi : ukUtf16;
-        const TByteFinder *finder = M.Prefilter(kind, &impossible, &traps);
-        if (impossible)
+        const TMatcher::TPrefilter &pre = M.Prefilter(kind);
+        if (pre.Impossible)
             return roNoHit;
-        // Without a finder the full path needs the whole file; with one,
+        // Without finders the full path needs the whole file; with them,
         // a window that holds no candidate makes room for the next piece,
         // keeping the bytes a candidate across the border could begin with.
         qsizetype from = enc.BomLength(), offset = 0;
-        bool candidate = !finder;
+        bool candidate = pre.Any.empty();
         while (!candidate) {
             const auto *w = reinterpret_cast<const unsigned char *>(FBuf.constData());
-            if (finder->Find(w, fill, from) >= 0
-                || (traps && M.HasFoldTraps(QByteArrayView(FBuf.constData() + from, fill - from)))) {
-                candidate = true;
+            candidate = std::any_of(pre.Any.begin(), pre.Any.end(),
+                                    [&](const TByteFinder *f) { return f->Find(w, fill, from) >= 0; })
+                        || (pre.Traps && M.HasFoldTraps(QByteArrayView(FBuf.constData() + from, fill - from)));
+            if (candidate)
                 break;
-            }
             if (end)
                 return roNoHit;
             const qsizetype keep = std::min(fill - from, FCarry);
