@@ -308,23 +308,34 @@ public:
                 ansi.Any = {FExactAnsi.get()};
             return;
         }
+        // The characters that fold as the needle's first one: the UTF-8
+        // search looks for their bytes instead of folding every character.
+        const char32_t first = FFolded.front();
+        const auto at = std::find_if(FFolded.begin(), FFolded.end(), [](char32_t c) {
+            return c >= 0x80 && !QChar::isSurrogate(c) && c <= 0x10FFFF;
+        });
+        const char32_t folded = FAscii || at == FFolded.end() ? kInvalid : *at;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const char32_t f = QChar::toCaseFolded(c);
+            if (f != first && f != folded)
+                continue;
+            auto finder = std::make_unique<TByteFinder>(QString::fromUcs4(&c, 1).toUtf8(), false);
+            if (f == first)
+                FFirst.push_back(finder.get());
+            if (f == folded)
+                utf8.Any.push_back(finder.get());
+            FVariants.push_back(std::move(finder));
+        }
+        FFirstBuilt = true;
         if (FAscii) {
             utf8.Traps = FNeedsS || FKelvin;
             utf8.Any = ansi.Any = {FFoldAscii.get()};
             return;
         }
-        const auto at = std::find_if(FFolded.begin(), FFolded.end(), [](char32_t c) {
-            return c >= 0x80 && !QChar::isSurrogate(c) && c <= 0x10FFFF;
-        });
-        if (at == FFolded.end())
+        if (folded == kInvalid)
             return;
-        const char32_t folded = *at;
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-            if (QChar::isSurrogate(c) || QChar::toCaseFolded(c) != folded)
-                continue;
-            FVariants.push_back(std::make_unique<TByteFinder>(QString::fromUcs4(&c, 1).toUtf8(), false));
-            utf8.Any.push_back(FVariants.back().get());
-        }
         // code page 1252: the bytes that fold as that letter (the 1252 path
         // compares byte by byte, so this holds only without pairs)
         if (FUnitsNeedle) {
@@ -349,6 +360,7 @@ public:
         FData = data;
         FSize = size;
         FPath = pNone;
+        FNextFrom = -1;
         if (Empty())
             return false;
         switch (kind) {
@@ -485,30 +497,62 @@ private:
         return m;
     }
 
+    // The rest of the needle after its first character, which ends at j.
+    bool restFolds(qsizetype &j) const
+    {
+        const unsigned char *b = bytes(), *end = b + FSize;
+        qsizetype k = 1;
+        for (; k < FFolded.size() && j < FSize; ++k) {
+            int len;
+            const char32_t d = utf8At(b + j, end, &len);
+            if (d == kInvalid || QChar::toCaseFolded(d) != FFolded[k])
+                break;
+            j += len;
+        }
+        return k == FFolded.size();
+    }
+
     TMatch findFoldUtf8(qsizetype from) const
     {
         const unsigned char *b = bytes(), *end = b + FSize;
-        const char32_t first = FFolded.front();
-        qsizetype i = from;
-        while (i < FSize) {
-            int len;
-            const char32_t c = utf8At(b + i, end, &len);
-            if (c != kInvalid && QChar::toCaseFolded(c) == first) {
+        if (!FFirstBuilt) {
+            const char32_t first = FFolded.front();
+            qsizetype i = from;
+            while (i < FSize) {
+                int len;
+                const char32_t c = utf8At(b + i, end, &len);
                 qsizetype j = i + len;
-                qsizetype k = 1;
-                for (; k < FFolded.size() && j < FSize; ++k) {
-                    int l2;
-                    const char32_t d = utf8At(b + j, end, &l2);
-                    if (d == kInvalid || QChar::toCaseFolded(d) != FFolded[k])
-                        break;
-                    j += l2;
-                }
-                if (k == FFolded.size())
+                if (c != kInvalid && QChar::toCaseFolded(c) == first && restFolds(j))
                     return {i, j};
+                i += len;
             }
-            i += len;
+            return {};
         }
-        return {};
+        // A well-formed character begins only where the character-by-character
+        // walk would stop (its first byte is never a continuation byte), so
+        // the next start of any of the first character's forms is the next
+        // place to try.
+        if (FNextFrom < 0 || from < FNextFrom)
+            FNext.assign(FFirst.size(), -2);
+        FNextFrom = from;
+        while (true) {
+            qsizetype i = -1, len = 0;
+            for (size_t v = 0; v < FFirst.size(); ++v) {
+                if (FNext[v] == -2 || (FNext[v] >= 0 && FNext[v] < from))
+                    FNext[v] = FFirst[v]->Find(b, FSize, from);
+                if (FNext[v] >= 0 && (i < 0 || FNext[v] < i)) {
+                    i = FNext[v];
+                    len = FFirst[v]->Size();
+                }
+            }
+            if (i < 0)
+                return {};
+            qsizetype j = i + len;
+            if (restFolds(j))
+                return {i, j};
+            from = i + 1;
+            FNextFrom = from;
+        }
     }
 
     TMatch findFoldAnsi(qsizetype from) const
@@ -531,6 +575,11 @@ private:
     QByteArray FUtf8, FAnsi;
     std::unique_ptr<TByteFinder> FExactUtf8, FFoldAscii, FExactAnsi;
     std::vector<std::unique_ptr<TByteFinder>> FVariants;
+    std::vector<const TByteFinder *> FFirst;  // of FVariants
+    bool FFirstBuilt = false;
+    // per text: where each of FFirst occurs next at or after FNextFrom (-1: nowhere)
+    mutable std::vector<qsizetype> FNext;
+    mutable qsizetype FNextFrom = -1;
     TPrefilter FPrefilter[3];
     QList<char32_t> FFolded;
     char16_t FAnsiFold[256];
