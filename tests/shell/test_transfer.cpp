@@ -13,6 +13,7 @@
 #include "common/testutil.h"
 #include "document/ui/editorcontrol.h"
 #include "mainwindowtest.h"
+#include "project/ui/passworddialog.h"
 #include "project/ui/projectdialog.h"
 #include "project/ui/selectprojectdialog.h"
 #include "transfer/realftpservers.h"
@@ -25,27 +26,35 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 // A modal window nobody answers would hang the test: it fails at once and
-// is closed instead. The status window is exempt: it is shown, never run.
+// is closed instead. The status window is exempt: it is shown, never run;
+// so are windows a test answers itself (Expect).
 class ModalGuard {
 public:
+    void Expect(QWidget *w) { m_expected << w; }
+
     ModalGuard()
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w || w->objectName() == QLatin1String("TransferStatus"))
+            if (!w || w->objectName() == QLatin1String("TransferStatus") || m_expected.contains(w))
                 return;
             ADD_FAILURE() << "unanswered modal window: " << w->metaObject()->className() << " \""
                           << w->windowTitle().toStdString() << "\"";
@@ -59,6 +68,7 @@ public:
 
 private:
     QTimer m_timer;
+    QList<QPointer<QWidget>> m_expected;
 };
 
 class TransferTest : public MainWindowTest {
@@ -74,6 +84,7 @@ protected:
         TTransferStatus::SetResultHook([this](TTransferStatus &s) {
             m_results << s.StatusLabel->text();
             m_protocol = s.Protocol();
+            m_ftpLines = s.FtpProtocol();
         });
         m_site = m_sites + "/site/";
         m_dest = m_tmp.filePath("dest");
@@ -113,7 +124,7 @@ protected:
             p.Host = "127.0.0.1";
             p.Port = srv->port();
             p.Username = srv->user();
-            p.Password = srv->password();
+            p.Password = m_storedPassword.value_or(srv->password());
             p.Passive = true;
         }
         p.Changed = true;
@@ -202,7 +213,39 @@ protected:
         poll->start();
     }
 
+    // The password prompt answered as a user does: the text typed and OK
+    // clicked, or Cancel for a null text; one answer per prompt, in order.
+    // A prompt that does not come fails the test after a while; one that
+    // comes unexpected fails it at once (the guard).
+    void answerPasswords(const QStringList &answers)
+    {
+        TPasswordDialog *dlg = transfers()->PasswordDialog();
+        m_guard.Expect(dlg);
+        if (answers.isEmpty())
+            return;
+        const QString answer = answers.first();
+        const QStringList rest = answers.mid(1);
+        testutil::AnswerModal(
+            *dlg,
+            [this, dlg, answer, rest] {
+                m_prompts << dlg->windowTitle() + "|" + dlg->PromptLabel()->text();
+                EXPECT_TRUE(dlg->PasswordEdit()->text().isEmpty()) << "the field starts empty";
+                answerPasswords(rest);
+                auto *box = dlg->findChild<QDialogButtonBox *>();
+                ASSERT_NE(box, nullptr);
+                if (answer.isNull()) {
+                    box->button(QDialogButtonBox::Cancel)->click();
+                } else {
+                    QTest::keyClicks(dlg->PasswordEdit(), answer);
+                    box->button(QDialogButtonBox::Ok)->click();
+                }
+            },
+            testutil::TLeftOpen::Fail, 15000);
+    }
+
     QString m_site, m_dest;
+    std::optional<QByteArray> m_storedPassword;
+    QStringList m_prompts, m_ftpLines;
     QStringList m_results, m_protocol;
     int m_dialogs = 0;
     ModalGuard m_guard;
@@ -422,4 +465,95 @@ TEST_F(TransferTest, PublishingToARealFtpServer)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(m_results.value(1), "3 file(s) deleted!");
     EXPECT_TRUE(destFiles(srv.rootDir() + "/htdocs").isEmpty());
+}
+
+TEST_F(TransferTest, APasswordTheProjectLacksIsAskedForAndKeptForTheSession)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    m_storedPassword = QByteArray();
+    startWith(tmFtp, "htdocs", &srv);
+    ASSERT_TRUE(project()->Password.isEmpty());
+    answerPasswords({QString::fromLatin1(srv.password())});
+    answerDialog(tsAllFiles);
+    pressF9();
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(m_prompts[0], QString("FTP connection|The connection to server:\n  127.0.0.1:%1\nfor user: \"%2\" "
+                                    "requires a password!")
+                                .arg(srv.port())
+                                .arg(srv.user()));
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_ftpLines.join('\n').toStdString();
+    EXPECT_EQ(destFiles(srv.rootDir() + "/htdocs"), (QStringList{"index.html", "style.css", "sub/page.html"}));
+    EXPECT_EQ(project()->Password, srv.password()) << "the typed password stays with the project";
+    EXPECT_FALSE(project()->Changed) << "the project is not marked changed";
+
+    // The server's side of the run, live in the status window, the login
+    // masked.
+    EXPECT_TRUE(m_ftpLines.contains("Sent: USER xxxxxx")) << m_ftpLines.join('\n').toStdString();
+    EXPECT_TRUE(m_ftpLines.contains("Sent: PASS xxxxxx")) << m_ftpLines.join('\n').toStdString();
+    EXPECT_FALSE(m_ftpLines.filter("Sent: STOR index.html").isEmpty()) << m_ftpLines.join('\n').toStdString();
+    EXPECT_FALSE(m_ftpLines.filter(QRegularExpression("^Recv: 226 ")).isEmpty()) << m_ftpLines.join('\n').toStdString();
+    EXPECT_TRUE(m_ftpLines.filter(QString::fromLatin1(srv.password())).isEmpty()) << m_ftpLines.join('\n').toStdString();
+
+    // The next run of the session does not ask again.
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(m_results.value(1), "Nothing to do!");
+}
+
+TEST_F(TransferTest, CancellingThePasswordPromptEndsTheRunQuietly)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    m_storedPassword = QByteArray();
+    startWith(tmFtp, "htdocs", &srv);
+    testutil::MessageRecorder rec;
+    answerPasswords({QString()});
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_prompts.size(), 1);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('\n').toStdString();
+    EXPECT_TRUE(m_results.isEmpty()) << "no status window, no result box";
+    EXPECT_FALSE(transfers()->StatusWindow()->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(srv.rootDir() + "/htdocs"));
+    EXPECT_TRUE(project()->Password.isEmpty());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Transfer files to server: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Finished: ")) << "the log is still closed";
+    EXPECT_FALSE(log.contains("FTP: 127.0.0.1")) << log.toStdString();
+    EXPECT_TRUE(action("ActionTransfer")->isEnabled());
+}
+
+TEST_F(TransferTest, ARefusedPasswordIsAskedForAgain)
+{
+    RealFtpServer srv(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    m_storedPassword = QByteArray("stale");
+    startWith(tmFtp, "htdocs", &srv);
+    ASSERT_EQ(project()->Password, "stale");
+    // A typing error first, then the right one.
+    answerPasswords({"typo", QString::fromLatin1(srv.password())});
+    answerDialog(tsAllFiles);
+    pressF9();
+    ASSERT_EQ(m_prompts.size(), 2);
+    EXPECT_TRUE(m_prompts[0].startsWith("FTP connection|The server refused the password:\n530 "))
+        << m_prompts[0].toStdString();
+    EXPECT_TRUE(m_prompts[0].endsWith("requires a password!")) << m_prompts[0].toStdString();
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"});
+    EXPECT_EQ(project()->Password, srv.password());
+
+    // Cancel after a refusal: the run ends as a failed connection and the
+    // project keeps the password it had.
+    project()->Password = "stale";
+    m_prompts.clear();
+    testutil::MessageRecorder rec;
+    answerPasswords({QString()});
+    answerDialog(tsAllFiles);
+    pressF9();
+    EXPECT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(rec.texts(), QStringList{"Connection to FTP server:\r\n127.0.0.1 failed!"});
+    EXPECT_EQ(m_results.size(), 1) << "no result box";
+    EXPECT_EQ(project()->Password, "stale");
+    EXPECT_TRUE(logText().contains("*** Reported error: 530 ")) << logText().toStdString();
 }

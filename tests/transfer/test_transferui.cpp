@@ -245,6 +245,47 @@ TEST(TransferStatus, ARunFromShowToTheResultBox)
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST(TransferStatus, TheFtpProtocolShowsLiveWithLoginsMasked)
+{
+    TTransferStatus w;
+    w.ShowWindow("FTP: ftp.example.org", "Trying to connect", "/htdocs");
+    EXPECT_FALSE(w.lbxFtp->isVisible()) << "a run without a server has no FTP pane";
+    w.AddFtpLine(TFtpLogKind::Status, "Connecting to ftp.example.org:21");
+    w.AddFtpLine(TFtpLogKind::Received, "220 ready");
+    // Whatever reaches the window, a login never shows its value.
+    w.AddFtpLine(TFtpLogKind::Sent, "USER webmaster");
+    w.AddFtpLine(TFtpLogKind::Sent, "PASS s3cret");
+    w.AddFtpLine(TFtpLogKind::Sent, "STOR userlist.html");
+    w.AddFtpLine(TFtpLogKind::Error, "Reported error: 530 Login incorrect.");
+    w.AddFtpLine(TFtpLogKind::Error, "*** Listed name refused");
+    EXPECT_TRUE(w.lbxFtp->isVisible());
+    EXPECT_EQ(w.FtpProtocol(), (QStringList{"Stat: Connecting to ftp.example.org:21", "Recv: 220 ready",
+                                            "Sent: USER xxxxxx", "Sent: PASS xxxxxx", "Sent: STOR userlist.html",
+                                            "Stat: *** Reported error: 530 Login incorrect.",
+                                            "Stat: *** Listed name refused"}));
+    EXPECT_EQ(w.lbxFtp->item(5)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(w.lbxFtp->item(3)->foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(w.Protocol(), QStringList{}) << "the run's own protocol stays apart";
+
+    // A long run keeps the newest lines.
+    for (int i = 0; i < TTransferStatus::kMaxFtpLines + 10; ++i) {
+        w.AddFtpLine(TFtpLogKind::Received, QString("226 done %1").arg(i));
+        if (i % 1000 == 0)
+            w.FtpProtocol();
+    }
+    const QStringList shown = w.FtpProtocol();
+    EXPECT_LE(shown.size(), TTransferStatus::kMaxFtpLines);
+    EXPECT_GT(shown.size(), TTransferStatus::kMaxFtpLines * 8 / 10);
+    EXPECT_TRUE(shown.filter("Connecting").isEmpty());
+    EXPECT_EQ(shown.last(), QString("Recv: 226 done %1").arg(TTransferStatus::kMaxFtpLines + 9));
+
+    // The next run starts empty and without the pane.
+    w.ShowWindow("Direct destination", QString(), "/srv/www");
+    EXPECT_TRUE(w.FtpProtocol().isEmpty());
+    EXPECT_FALSE(w.lbxFtp->isVisible());
+    w.HideWindow();
+}
+
 TEST(TransferStatus, PlaceAndSizeAreKept)
 {
     QTemporaryDir tmp;

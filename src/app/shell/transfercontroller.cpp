@@ -8,6 +8,7 @@
 #include "app/shell/projectcontroller.h"
 #include "app/ui/messagebox.h"
 #include "document/ui/editorcontrol.h"
+#include "project/ui/passworddialog.h"
 #include "transfer/core/extftp.h"
 #include "transfer/core/publish.h"
 #include "transfer/ui/publishwindow.h"
@@ -79,6 +80,15 @@ TTransferStatus *TTransferController::StatusWindow()
                 Qt::QueuedConnection);
     }
     return FStatus;
+}
+
+TPasswordDialog *TTransferController::PasswordDialog()
+{
+    if (!FPassword) {
+        FPassword = new TPasswordDialog(Host);
+        FPassword->setObjectName(QStringLiteral("PasswordDialog"));
+    }
+    return FPassword;
 }
 
 void TTransferController::CancelRun()
@@ -178,7 +188,7 @@ void TTransferController::ActionTransferExecute()
                 w->WasChanged = false;
             }
 
-    TPublishWindowObserver observer(StatusWindow(), Host);
+    TPublishWindowObserver observer(StatusWindow(), Host, PasswordDialog());
     RunEngine(observer, [&](TPublisher &p) { return p.Transfer(options); });
 }
 
@@ -204,7 +214,7 @@ void TTransferController::Preview(int choice, const QString &directory, const QS
     // The transfer dialog is modal: the status window must be above it to
     // take its Cancel.
     status->setWindowModality(Qt::ApplicationModal);
-    TPublishWindowObserver observer(status, Host);
+    TPublishWindowObserver observer(status, Host, PasswordDialog());
     observer.DryRun = true;
     const TPublishResult result = RunEngine(observer, [&](TPublisher &p) { return p.Transfer(options); });
     status->HideWindow();
@@ -230,7 +240,7 @@ void TTransferController::ActionClearServerExecute()
 
     // The engine lists what would go once it has reached the destination;
     // that list comes with the one question.
-    TPublishWindowObserver observer(StatusWindow(), Host);
+    TPublishWindowObserver observer(StatusWindow(), Host, PasswordDialog());
     observer.ConfirmTitle = Host->windowTitle();
     observer.ConfirmQuestion = FormatS(tl("Delete whole directory: \r\n%s?"), {target});
     RunEngine(observer, [&](TPublisher &p) { return p.DeleteServer(TDeleteOptions{}); });

@@ -15,6 +15,7 @@ class QAction;
 class QWidget;
 class THauptForm;
 class TExtFtp;
+class TPasswordDialog;
 class TPublisher;
 class TPublishWindowObserver;
 class TTransferDialog;
@@ -37,6 +38,8 @@ public:
 
     TTransferDialog *Dialog();
     TTransferStatus *StatusWindow();
+    // The password prompt of runs to a server whose project holds none.
+    TPasswordDialog *PasswordDialog();
     TExtFtp &Ftp();
     // The transfer-log lines of the last run, preview or deletion.
     QStringList LastRunLines() const { return FLastLines; }
@@ -60,6 +63,7 @@ private:
     THauptForm *Host;
     TTransferDialog *FDialog = nullptr;
     TTransferStatus *FStatus = nullptr;
+    TPasswordDialog *FPassword = nullptr;
     std::unique_ptr<TExtFtp> FFtp;
     TPublisher *FPublisher = nullptr;
     TPublishWindowObserver *FObserver = nullptr;

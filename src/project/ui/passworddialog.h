@@ -24,6 +24,7 @@ public:
     static QString ServerPrompt(const QString &AHost, uint APort, const QString &AUser);
     static QString ProxyPrompt(const QString &AHost, uint APort, const QString &AUser);
 
+    QLabel *PromptLabel() const { return FPrompt; }
     QLineEdit *PasswordEdit() const { return FEdit; }
     QPushButton *PasteButton() const { return FPaste; }
 

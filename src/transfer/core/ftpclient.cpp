@@ -80,6 +80,7 @@ void TFtpClient::connect()
     m_greeting.clear();
     m_certInfo.Init();
     m_protectData = false;
+    m_loginRefused = false;
     epsvRefused = false;
     m_control.setEncoding(TFtpTextEncoding::EightBit);
     m_control.setReplyTimeout(m_settings.readTimeoutMs);

@@ -67,6 +67,9 @@ public:
     // QUIT when connected and sendQuit; closes the socket in any case.
     void disconnect(bool sendQuit = true);
     bool isConnected() const { return m_control.socket().isOpen(); }
+    // The last connect failed because the server refused the password
+    // (a 5xx reply to PASS), not for a reason another try could change.
+    bool loginRefused() const { return m_loginRefused; }
 
     const TFtpReply &lastReply() const { return m_control.lastReply(); }
     QString greeting() const { return m_greeting; }
@@ -135,5 +138,6 @@ private:
     QStringList m_features;
     QStringList m_tls12Servers;
     bool m_protectData = false;
+    bool m_loginRefused = false;
     std::atomic<bool> *m_abort = nullptr;
 };

@@ -54,8 +54,10 @@ QByteArray TFtpLogin::secret(const QByteArray &password) const
 int TFtpLogin::pass(const QByteArray &password)
 {
     const TFtpReply r = m_c.control().commandBytes(QStringLiteral("PASS"), secret(password));
-    if (r.code != 230 && r.code != 202 && r.code != 332)
+    if (r.code != 230 && r.code != 202 && r.code != 332) {
+        m_c.m_loginRefused = r.code >= 500 && r.code < 600;
         FtpThrowReply(r);
+    }
     return r.code;
 }
 

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kBufSize = 262144;
+// Times a refused password is asked for again in one run.
+constexpr int kMaxPasswordRetries = 3;
 // Prefix of the temporary name an atomic upload goes to.
 const QString kPartPrefix = QStringLiteral(".mlpart-");
 
@@ -908,11 +910,8 @@ struct TPublisher::Impl {
         s.transferTimeoutMs = transferTimeoutMs;
         ftp.CaseMode = project.CaseMode;
         if (project.Password.isEmpty()) {
-            const QString text = FormatS(tl("The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!")
-                                             .replace(QStringLiteral("%u"), QString::number(project.Port)),
-                                         {project.Host, project.Username});
             QByteArray pw;
-            if (!obs.AskPassword(tl("FTP connection"), text, pw)) {
+            if (!obs.AskPassword(tl("FTP connection"), serverPrompt(), pw)) {
                 r.Failed = true;
                 r.Message = tl("No password");
                 return false;
@@ -940,29 +939,39 @@ struct TPublisher::Impl {
         }
         obs.ShowWindow(tl("FTP: ") + project.Host, tl("Trying to connect"), project.RemotePath);
         line(2, tl("FTP: ") + project.Host + QStringLiteral(" ==> ") + project.RemotePath);
-        s.password = project.Password;
         pump();
 
-        // The connection is opened by a helper thread so that the window
-        // stays live; Cancel ends the wait once the attempt is over (it is
-        // bounded by the client's time-outs).
-        std::atomic<bool> done{false};
+        // A refused password is asked for again (a typing error must not
+        // stay in the project for the rest of the session); Cancel keeps
+        // the password the project had and ends the run as a failed
+        // connection.
+        const QByteArray before = project.Password;
+        const bool direct = s.proxy.Mode == fpcmNone;
         bool connected = false;
-        std::thread worker([&] {
-            connected = ftp.DoConnect(1, true);
-            done = true;
-        });
-        while (!done.load()) {
-            QThread::msleep(10);
-            pump();
-        }
-        worker.join();
-        pump();
-        if (stopped()) {
+        for (int refused = 0;; ++refused) {
+            s.password = project.Password;
+            connected = connectOnce();
+            if (stopped()) {
+                ftp.Disconnect();
+                r.Stopped = true;
+                obs.HideWindow();
+                return false;
+            }
+            if (connected || !direct || !ftp.loginRefused() || refused >= kMaxPasswordRetries)
+                break;
+            const QString reply = ftp.lastReply().summary();
+            error(2, ftp.IndyError());
             ftp.Disconnect();
-            r.Stopped = true;
-            obs.HideWindow();
-            return false;
+            const QString text = FormatS(tl("The server refused the password:\r\n%s"), {reply}) + QStringLiteral("\r\n\r\n")
+                                 + serverPrompt();
+            QByteArray pw;
+            if (!obs.AskPassword(tl("FTP connection"), text, pw)) {
+                project.Password = before;
+                break;
+            }
+            project.Password = pw;
+            obs.SetAction(tl("Trying to connect"));
+            pump();
         }
         if (!connected) {
             r.Failed = r.ConnectionFailed = true;
@@ -975,6 +984,33 @@ struct TPublisher::Impl {
             return false;
         }
         return true;
+    }
+
+    // One connection attempt (the component's connect and login), run by a
+    // helper thread so that the window stays live; Cancel ends the wait
+    // once the attempt is over (it is bounded by the client's time-outs).
+    bool connectOnce()
+    {
+        std::atomic<bool> done{false};
+        bool connected = false;
+        std::thread worker([&] {
+            connected = ftp.DoConnect(1, true);
+            done = true;
+        });
+        while (!done.load()) {
+            QThread::msleep(10);
+            pump();
+        }
+        worker.join();
+        pump();
+        return connected;
+    }
+
+    QString serverPrompt() const
+    {
+        return FormatS(tl("The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!")
+                           .replace(QStringLiteral("%u"), QString::number(project.Port)),
+                       {project.Host, project.Username});
     }
 
     // The remote destination folder; in a dry run a missing one is not made.

@@ -8,8 +8,8 @@
 
 #include <QApplication>
 
-TPublishWindowObserver::TPublishWindowObserver(TTransferStatus *status, QWidget *parent)
-    : FStatus(status), FParent(parent)
+TPublishWindowObserver::TPublishWindowObserver(TTransferStatus *status, QWidget *parent, TPasswordDialog *password)
+    : FStatus(status), FParent(parent), FPassword(password)
 {
 }
 
@@ -97,6 +97,12 @@ void TPublishWindowObserver::LogLine(int indent, const QString &text)
     Lines << QString(indent, QLatin1Char(' ')) + text;
 }
 
+void TPublishWindowObserver::ProtocolLine(TFtpLogKind kind, const QString &text)
+{
+    if (FStatus)
+        FStatus->AddFtpLine(kind, text);
+}
+
 void TPublishWindowObserver::Planned(const TPlannedAction &a) { Plan.push_back(a); }
 
 void TPublishWindowObserver::Message(TPublishMessageKind kind, const QString &text)
@@ -113,6 +119,8 @@ void TPublishWindowObserver::Message(TPublishMessageKind kind, const QString &te
 
 bool TPublishWindowObserver::AskPassword(const QString &title, const QString &text, QByteArray &password)
 {
+    if (FPassword)
+        return FPassword->Execute(title, text, password) == TPasswordDialog::mrOk;
     TPasswordDialog dlg(FParent);
     return dlg.Execute(title, text, password) == TPasswordDialog::mrOk;
 }

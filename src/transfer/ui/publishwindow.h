@@ -9,11 +9,14 @@
 #include <vector>
 
 class QWidget;
+class TPasswordDialog;
 class TTransferStatus;
 
 class TPublishWindowObserver : public TPublishObserver {
 public:
-    TPublishWindowObserver(TTransferStatus *status, QWidget *parent);
+    // password: the program's password prompt (none: one is made for the
+    // question).
+    TPublishWindowObserver(TTransferStatus *status, QWidget *parent, TPasswordDialog *password = nullptr);
 
     // A dry run (the dialog's "Preview", the list before deleting): the
     // status window only shows the connection and goes away without a
@@ -41,6 +44,7 @@ public:
     void CloseWindow(int nDel, int nCop, bool stopped) override;
     void HideWindow() override;
     void LogLine(int indent, const QString &text) override;
+    void ProtocolLine(TFtpLogKind kind, const QString &text) override;
     void Planned(const TPlannedAction &a) override;
     void Message(TPublishMessageKind kind, const QString &text) override;
     bool AskPassword(const QString &title, const QString &text, QByteArray &password) override;
@@ -52,4 +56,5 @@ public:
 private:
     QPointer<TTransferStatus> FStatus;
     QPointer<QWidget> FParent;
+    QPointer<TPasswordDialog> FPassword;
 };

@@ -5,10 +5,12 @@
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
 #include "app/ui/icons.h"
+#include "transfer/core/ftplogfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,8 +78,34 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     layout->addWidget(ActionLabel);
     layout->addWidget(DestLabel);
     layout->addWidget(DirLabel);
-    layout->addWidget(new QLabel(tld("dialogs", "Protocol:"), this));
-    layout->addWidget(lbxLog, 1);
+    // The run's protocol above, the FTP client's below (FTP runs only);
+    // the user can trade their heights.
+    auto *runPane = new QWidget(this);
+    auto *runLayout = new QVBoxLayout(runPane);
+    runLayout->setContentsMargins(0, 0, 0, 0);
+    runLayout->addWidget(new QLabel(tld("dialogs", "Protocol:"), runPane));
+    runLayout->addWidget(lbxLog, 1);
+    FFtpPane = new QWidget(this);
+    auto *ftpLayout = new QVBoxLayout(FFtpPane);
+    ftpLayout->setContentsMargins(0, 0, 0, 0);
+    lblFtp = new QLabel(tld("dialogs", "FTP protocol:"), FFtpPane);
+    lbxFtp = new QListWidget(FFtpPane);
+    lbxFtp->setObjectName(QStringLiteral("lbxFtp"));
+    lbxFtp->setUniformItemSizes(true);
+    lbxFtp->setSelectionMode(QAbstractItemView::NoSelection);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(lbxLog->font().pointSizeF() > 0 ? lbxLog->font().pointSizeF() * 0.9 : fixed.pointSizeF());
+    lbxFtp->setFont(fixed);
+    ftpLayout->addWidget(lblFtp);
+    ftpLayout->addWidget(lbxFtp, 1);
+    FSplitter = new QSplitter(Qt::Vertical, this);
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->addWidget(runPane);
+    FSplitter->addWidget(FFtpPane);
+    FSplitter->setStretchFactor(0, 3);
+    FSplitter->setStretchFactor(1, 2);
+    FFtpPane->hide();
+    layout->addWidget(FSplitter, 1);
     layout->addWidget(StatusLabel);
     auto *bottom = new QHBoxLayout;
     auto *bars = new QVBoxLayout;
@@ -87,6 +117,9 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     resize(460, 380);
 
     connect(Button, &QPushButton::clicked, this, &TTransferStatus::ButtonClicked);
+    FFtpTimer.setSingleShot(true);
+    FFtpTimer.setInterval(100);
+    connect(&FFtpTimer, &QTimer::timeout, this, &TTransferStatus::FlushFtpLines);
 }
 
 TTransferStatus::~TTransferStatus() { WriteBounds(); }
@@ -145,6 +178,10 @@ void TTransferStatus::ShowWindow(const QString &ATitle, const QString &AAction, 
     StatusLabel->setMinimumHeight(0);
     StatusLabel->clear();
     lbxLog->clear();
+    FPendingFtp.clear();
+    FFtpTimer.stop();
+    lbxFtp->clear();
+    FFtpPane->hide();
     SetDirectory(QString());
     Button->setIcon(ThemeIcon("process-stop"));
     Button->setText(tld("dialogs", "Cancel"));
@@ -227,6 +264,71 @@ void TTransferStatus::UpdateProgress(qint64 Bytes, qint64 Size)
     }
 }
 
+void TTransferStatus::AddFtpLine(TFtpLogKind kind, const QString &text)
+{
+    QString line;
+    bool error = false;
+    switch (kind) {
+    case TFtpLogKind::Status:
+        line = QStringLiteral("Stat: ") + text;
+        break;
+    case TFtpLogKind::Error:
+        error = true;
+        line = QStringLiteral("Stat: ") + (text.startsWith(QLatin1String("*** ")) ? text : QStringLiteral("*** ") + text);
+        break;
+    case TFtpLogKind::Sent:
+        // The client masks logins already; the window does not rely on it.
+        line = QStringLiteral("Sent: ") + TIdLogFile::maskCommand(text);
+        break;
+    case TFtpLogKind::Received:
+        line = QStringLiteral("Recv: ") + text;
+        break;
+    }
+    if (FFtpPane->isHidden()) {
+        FFtpPane->show();
+        // Room for the new pane: a window at its first size grows.
+        if (!property("placed").toBool() && height() < 520)
+            resize(std::max(width(), 560), 520);
+    }
+    // A busy run sends hundreds of lines a second: they are shown in
+    // batches, which costs the run nothing noticeable.
+    FPendingFtp.push_back({line, error ? kRed : kind == TFtpLogKind::Sent ? kBlue : QColor()});
+    if (!FFtpTimer.isActive())
+        FFtpTimer.start();
+}
+
+void TTransferStatus::FlushFtpLines()
+{
+    FFtpTimer.stop();
+    if (FPendingFtp.empty())
+        return;
+    QScrollBar *bar = lbxFtp->verticalScrollBar();
+    // Someone reading further up is not pulled down by new lines.
+    const bool follow = bar->value() >= bar->maximum() - 1;
+    const int incoming = int(std::min<size_t>(FPendingFtp.size(), kMaxFtpLines));
+    const int excess = lbxFtp->count() + incoming - kMaxFtpLines;
+    // When full, the oldest tenth (at least) goes at once.
+    if (excess > 0)
+        lbxFtp->model()->removeRows(0, std::min(lbxFtp->count(), std::max(excess, kMaxFtpLines / 10)));
+    for (size_t i = FPendingFtp.size() - size_t(incoming); i < FPendingFtp.size(); ++i) {
+        auto *item = new QListWidgetItem(FPendingFtp[i].first, lbxFtp);
+        if (FPendingFtp[i].second.isValid())
+            item->setForeground(FPendingFtp[i].second);
+    }
+    FPendingFtp.clear();
+    if (follow)
+        lbxFtp->scrollToBottom();
+}
+
+QStringList TTransferStatus::FtpProtocol()
+{
+    FlushFtpLines();
+    QStringList out;
+    for (int i = 0; i < lbxFtp->count(); ++i)
+        out << lbxFtp->item(i)->text();
+    return out;
+}
+
 QString TTransferStatus::ResultText(int NDel, int NCop, bool Stopped, bool *isError)
 {
     if (isError)
@@ -248,6 +350,7 @@ QString TTransferStatus::ResultText(int NDel, int NCop, bool Stopped, bool *isEr
 
 void TTransferStatus::CloseWindow(int NDel, int NCop)
 {
+    FlushFtpLines();
     hide();
     pbTransfer->hide();
     ProgLabel->clear();
@@ -278,6 +381,7 @@ void TTransferStatus::CloseWindow(int NDel, int NCop)
 
 void TTransferStatus::HideWindow()
 {
+    FlushFtpLines();
     FWStatus = false;
     hide();
 }

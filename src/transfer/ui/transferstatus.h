@@ -2,14 +2,21 @@
 // The transfer status window: what is being done, where to, the folder and
 // file at hand, a progress bar, a scrolling protocol of the run and a Cancel
 // button. At the end of a run the same window turns into a modal result box.
+#include "transfer/core/ftpcontrol.h"
+
+#include <QColor>
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 
 class TTransferStatus : public QDialog {
     Q_OBJECT
@@ -33,6 +40,14 @@ public:
     void StartSync();
     void StartCopy();
     void UpdateProgress(qint64 Bytes, qint64 Size);
+    // A line of the FTP client's protocol ("Stat", "Sent", "Recv"), shown
+    // live below the run's protocol; logins appear masked. The pane shows
+    // up with the first line of a run.
+    void AddFtpLine(TFtpLogKind kind, const QString &text);
+    // The FTP protocol pane as shown.
+    QStringList FtpProtocol();
+    // Most lines the FTP pane keeps (the oldest go first, a tenth at a time).
+    static constexpr int kMaxFtpLines = 5000;
     // The run ended: the result text, then the window is shown modally until
     // the button is pressed.
     void CloseWindow(int NDel, int NCop);
@@ -59,6 +74,8 @@ public:
 
     QLabel *ActionLabel = nullptr, *DestLabel = nullptr, *DirLabel = nullptr;
     QListWidget *lbxLog = nullptr;
+    QLabel *lblFtp = nullptr;
+    QListWidget *lbxFtp = nullptr;
     QLabel *StatusLabel = nullptr, *ProgLabel = nullptr;
     QProgressBar *pbTransfer = nullptr;
     QPushButton *Button = nullptr;
@@ -77,9 +94,14 @@ private:
     QString Shorten(const QString &text, int width) const;
     int TextWidth() const;
     void WriteBounds();
+    void FlushFtpLines();
 
     bool FWStatus = false;
     bool FStopped = false;
+    QSplitter *FSplitter = nullptr;
+    QWidget *FFtpPane = nullptr;
+    std::vector<std::pair<QString, QColor>> FPendingFtp;
+    QTimer FFtpTimer;
     QString FActionText, FDirText;
     QString FIniName, FIniSection;
 };
