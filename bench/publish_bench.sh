@@ -6,6 +6,7 @@
 #   re-publish     lftp mirror -R --parallel=1 --only-newer / publish --all
 #                  (nothing changed: nothing may be uploaded)
 # usage: bench/publish_bench.sh [BUILD_DIR] [SITE]   (needs scripts/test-fixtures.sh run once)
+#        MODES="tls" bench/publish_bench.sh ...       only some of the modes (default: plain tls)
 # Prints the seconds of each run and the ratio markloom/lftp (target <= 1.0).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -107,7 +108,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 export MARKLOOM_FTP_PASSWORD=bench@example.org
 export SSL_CERT_FILE="$work/ca.pem"
 printf '%-9s %-12s %8s %8s %6s\n' mode run lftp markloom ratio
-for mode in plain tls; do
+for mode in ${MODES:-plain tls}; do
   case $mode in
     plain) start_server no; tlsval=0; lset="set ftp:ssl-allow no;" ;;
     tls) start_server yes; tlsval=2; lset="set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file $work/ca.pem;" ;;

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -274,10 +275,24 @@ TEST(TransferStatus, TheFtpProtocolShowsLiveWithLoginsMasked)
             w.FtpProtocol();
     }
     const QStringList shown = w.FtpProtocol();
+    QScrollBar *bar = w.lbxFtp->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the pane follows the newest line";
     EXPECT_LE(shown.size(), TTransferStatus::kMaxFtpLines);
     EXPECT_GT(shown.size(), TTransferStatus::kMaxFtpLines * 8 / 10);
     EXPECT_TRUE(shown.filter("Connecting").isEmpty());
     EXPECT_EQ(shown.last(), QString("Recv: 226 done %1").arg(TTransferStatus::kMaxFtpLines + 9));
+
+    // Reading further up: new lines do not pull the pane down; back at the
+    // end it follows again.
+    bar->setValue(10);
+    w.AddFtpLine(TFtpLogKind::Sent, "NOOP");
+    w.FtpProtocol();
+    EXPECT_EQ(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    w.AddFtpLine(TFtpLogKind::Received, "200 NOOP ok");
+    w.FtpProtocol();
+    EXPECT_EQ(bar->value(), bar->maximum());
 
     // The next run starts empty and without the pane.
     w.ShowWindow("Direct destination", QString(), "/srv/www");

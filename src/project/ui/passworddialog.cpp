@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +66,13 @@ int TPasswordDialog::Execute(const QString &ATitle, const QString &APrompt, QByt
     setWindowTitle(ATitle);
     QString prompt = APrompt;
     FPrompt->setText(prompt.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // The caption is not cut short: the box is as wide as it needs (with
+    // the application's name the system adds to it, and its buttons).
+    QString caption = ATitle;
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        caption += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QMargins m = layout()->contentsMargins();
+    FPrompt->setMinimumWidth(fontMetrics().horizontalAdvance(caption) + 100 - m.left() - m.right());
     FEdit->clear();
     FEdit->setFocus();
     adjustSize();

@@ -5,6 +5,7 @@
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
 #include "app/ui/icons.h"
+#include "app/ui/screenplace.h"
 #include "transfer/core/ftplogfile.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -120,6 +122,12 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     FFtpTimer.setSingleShot(true);
     FFtpTimer.setInterval(100);
     connect(&FFtpTimer, &QTimer::timeout, this, &TTransferStatus::FlushFtpLines);
+    // Someone reading further up is not pulled down by new lines; back at
+    // the end, the pane follows again.
+    connect(lbxFtp->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!FFtpFlushing)
+            FFtpFollow = value >= lbxFtp->verticalScrollBar()->maximum() - 1;
+    });
 }
 
 TTransferStatus::~TTransferStatus() { WriteBounds(); }
@@ -137,7 +145,12 @@ void TTransferStatus::LoadFromIni(const QString &IniName, const QString &Section
     const int height = ini->ReadInteger(Section, QStringLiteral("Height"), this->height());
     move(left, top);
     resize(std::max(width, minimumSizeHint().width()), std::max(height, minimumSizeHint().height()));
-    setProperty("placed", true);
+    // A place of its own only once one was kept; until then the window
+    // opens over the main window.
+    if (ini->ValueExists(Section, QStringLiteral("Top")))
+        setProperty("placed", true);
+    if (ini->ValueExists(Section, QStringLiteral("Height")))
+        setProperty("sized", true);
 }
 
 void TTransferStatus::WriteBounds()
@@ -180,6 +193,7 @@ void TTransferStatus::ShowWindow(const QString &ATitle, const QString &AAction, 
     lbxLog->clear();
     FPendingFtp.clear();
     FFtpTimer.stop();
+    FFtpFollow = true;
     lbxFtp->clear();
     FFtpPane->hide();
     SetDirectory(QString());
@@ -187,6 +201,18 @@ void TTransferStatus::ShowWindow(const QString &ATitle, const QString &AAction, 
     Button->setText(tld("dialogs", "Cancel"));
     Button->setEnabled(true);
     pbTransfer->setValue(0);
+    if (!property("placed").toBool()) {
+        // The first run without a kept place: over the middle of the main
+        // window rather than in a corner of the screen.
+        if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            QRect r(QPoint(), size());
+            r.moveCenter(owner->frameGeometry().center());
+            if (const QScreen *screen = owner->screen())
+                r = KeepInsideArea(r, screen->availableGeometry());
+            move(r.topLeft());
+        }
+        setProperty("placed", true);
+    }
     show();
     raise();
 }
@@ -287,8 +313,12 @@ void TTransferStatus::AddFtpLine(TFtpLogKind kind, const QString &text)
     if (FFtpPane->isHidden()) {
         FFtpPane->show();
         // Room for the new pane: a window at its first size grows.
-        if (!property("placed").toBool() && height() < 520)
+        if (!property("sized").toBool() && height() < 520) {
+            const QRect before = geometry();
             resize(std::max(width(), 560), 520);
+            // Growing about its middle keeps it over the main window.
+            move(before.center() - QPoint(width() / 2, height() / 2));
+        }
     }
     // A busy run sends hundreds of lines a second: they are shown in
     // batches, which costs the run nothing noticeable.
@@ -302,9 +332,7 @@ void TTransferStatus::FlushFtpLines()
     FFtpTimer.stop();
     if (FPendingFtp.empty())
         return;
-    QScrollBar *bar = lbxFtp->verticalScrollBar();
-    // Someone reading further up is not pulled down by new lines.
-    const bool follow = bar->value() >= bar->maximum() - 1;
+    FFtpFlushing = true;
     const int incoming = int(std::min<size_t>(FPendingFtp.size(), kMaxFtpLines));
     const int excess = lbxFtp->count() + incoming - kMaxFtpLines;
     // When full, the oldest tenth (at least) goes at once.
@@ -316,8 +344,9 @@ void TTransferStatus::FlushFtpLines()
             item->setForeground(FPendingFtp[i].second);
     }
     FPendingFtp.clear();
-    if (follow)
+    if (FFtpFollow)
         lbxFtp->scrollToBottom();
+    FFtpFlushing = false;
 }
 
 QStringList TTransferStatus::FtpProtocol()

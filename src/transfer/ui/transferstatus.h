@@ -102,6 +102,8 @@ private:
     QWidget *FFtpPane = nullptr;
     std::vector<std::pair<QString, QColor>> FPendingFtp;
     QTimer FFtpTimer;
+    bool FFtpFollow = true;
+    bool FFtpFlushing = false;
     QString FActionText, FDirText;
     QString FIniName, FIniSection;
 };
