@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include "app/core/commandline.h"
 #include "app/core/languagefile.h"
 #include "app/core/syslanguage.h"
+#include "common/testutil.h"
 
 namespace {
 
@@ -169,17 +169,17 @@ TEST(LanguageFile, FolderThatCannotBeMadeFails)
 
 TEST(LanguageFile, FailedWriteKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("tessel.cfg"));
+    // A read-only file system for root, whom folder permissions do not stop.
+    testutil::RestrictedFolder ro(dir.filePath(QStringLiteral("ro")));
+    const QString file = ro.path() + QStringLiteral("/tessel.cfg");
     ASSERT_TRUE(WriteLangId(file, QStringLiteral("hu")));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!ro.makeReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only here";
     QString error;
     EXPECT_FALSE(WriteLangId(file, QStringLiteral("de"), &error));
     EXPECT_EQ(error, QStringLiteral("Error writing to \"%1\"").arg(file));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadLangId(file), QStringLiteral("hu"));
 }
 

@@ -259,14 +259,14 @@ TEST_F(IniFileTest, AnsiFileTakingTextOutsideTheCodePageBecomesUtf16)
 
 TEST_F(IniFileTest, FailedWriteReportsErrorAndLeavesOldFileIntact)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
-    const QString sub = dir.filePath("ro");
-    ASSERT_TRUE(QDir().mkpath(sub));
+    // A read-only file system for root, whom folder permissions do not stop.
+    testutil::RestrictedFolder ro(dir.filePath("ro"));
+    const QString sub = ro.path();
     const QString name = sub + "/tessel.ini";
     const QByteArray old = utf16le("[Config]\r\nAutoSave=3\r\n");
     ASSERT_TRUE(testutil::writeFile(name, old));
-    ASSERT_TRUE(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (!ro.makeReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only here";
 
     QStringList reported;
     auto previous = SetIniErrorReportHook([&](const QString &m) { reported << m; });
@@ -281,7 +281,6 @@ TEST_F(IniFileTest, FailedWriteReportsErrorAndLeavesOldFileIntact)
         ini->WriteInteger("Config", "AutoSave", 11);
     } // the destructor cannot throw: it reports
     SetIniErrorReportHook(previous);
-    QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     EXPECT_EQ(reported, QStringList({QStringLiteral("Error writing to \"%1\"").arg(name)}));
     EXPECT_EQ(testutil::readFile(name), old);
