@@ -44,7 +44,7 @@ trap cleanup EXIT
 cp -a "$site" "$work/site"
 proj="$work/site.prj"
 printf '[Project]\r\nName=Bench\r\nPath=%s/\r\nTextTypes=htm*,htt,css,js,svg,json,txt,xml\r\nBinTypes=png,jpg,gif,ico,woff2\r\nTransferMode=2\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=anonymous\r\nRemotePath=%s\r\nUseTLS=%s\r\nPassive=1\r\n' \
-  "$work/site" PORT REMOTE TLS > "$proj.in"
+  "$work/site" PORT REMOTE TLSMODE > "$proj.in"
 find "$work/site" -name '*.htt' -print0 | xargs -0 -r -n1 dirname | sort -u | while read -r d; do
   "$cli" expand "$d" > /dev/null
 done
@@ -113,7 +113,7 @@ for mode in ${MODES:-plain tls}; do
     plain) start_server no; tlsval=0; lset="set ftp:ssl-allow no;" ;;
     tls) start_server yes; tlsval=2; lset="set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file $work/ca.pem;" ;;
   esac
-  sed -e "s/PORT/$port/" -e "s#REMOTE#ml-site#" -e "s/TLS/$tlsval/" "$proj.in" > "$proj"
+  sed -e "s/PORT/$port/" -e "s#REMOTE#ml-site#" -e "s/TLSMODE/$tlsval/" "$proj.in" > "$proj"
   url="ftp://anonymous:bench%40example.org@127.0.0.1:$port"
   l1=$(secs lftp -c "$lset open $url; mirror -R --parallel=1 $work/lftp-src lftp-site")
   m1=$(secs "$cli" publish --project "$proj" --all)
