@@ -17,6 +17,8 @@ int main(int argc, char **argv)
         setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
+    // The web engine's windows share one OpenGL context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("markloom-test"));
     return RUN_ALL_TESTS();

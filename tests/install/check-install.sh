@@ -15,7 +15,7 @@ check() { if "$@"; then :; else echo "FAILED: $*" >&2; fail=1; fi; }
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$work/install.log"
 usr="$dest/usr"
 for f in bin/tessel bin/markloom-cli \
-         share/markloom/html-codes.txt share/markloom/html-codes-de.txt share/markloom/default.html \
+         share/markloom/html-codes.txt share/markloom/html-codes-de.txt share/markloom/default.html share/markloom/tsl-help.html \
          share/applications/markloom.desktop share/icons/hicolor/scalable/apps/markloom.svg \
          share/icons/hicolor/48x48/apps/markloom.png share/icons/hicolor/256x256/apps/markloom.png \
          share/mime/packages/markloom.xml share/metainfo/works.kestrel.Markloom.metainfo.xml \

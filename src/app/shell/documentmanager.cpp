@@ -512,6 +512,7 @@ void TDocumentManager::CloseMDI(int index, int docId, const QString &fileName, T
     if (status != tsNew && status != tsClose)
         Host->Projects()->DocumentDropped(fileName);
     FWindows.removeIf([docId](TMDIForm *w) { return w->DocId == docId; });
+    emit DocumentClosed(docId);
     if (index < 0)
         return;
     const int front = Host->IdList.Remove(docId);
@@ -726,8 +727,6 @@ void TDocumentManager::UpdateCommandStates()
     bool anyChanged = false;
     for (TMDIForm *d : FWindows)
         anyChanged = anyChanged || d->TextBuffer->Modified();
-    A["ActionPreview"]->setEnabled(false);
-    A["ActionExtPreview"]->setEnabled(false);
     A["ActionSaveHtml"]->setEnabled(html && QFileInfo(w->TextName).suffix().compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0);
     A["ActionSave"]->setEnabled(w && w->TextBuffer->Modified());
     A["ActionSaveAs"]->setEnabled(w);

@@ -101,6 +101,8 @@ signals:
     void ActiveDocumentChanged(TMDIForm *doc);
     // A document window was made; other parts add their commands to it.
     void WindowCreated(TMDIForm *doc);
+    // A document window went; what it left behind can go too.
+    void DocumentClosed(int docId);
 
 protected:
     // The mouse's back and forward buttons switch documents in used order.

@@ -12,6 +12,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/previewcontroller.h"
 #include "app/shell/projectcontroller.h"
 #include "app/shell/searchcontroller.h"
 #include "app/shell/tabstrip.h"
@@ -163,6 +164,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     });
     SetAutoSaveMinutes(d->settings.AutoSave);
     m_search = new TSearchController(this);
+    new TPreviewController(this);
 }
 
 THauptForm::~THauptForm() = default;

@@ -28,11 +28,8 @@ void THauptForm::ConnectPreferenceMenus()
 {
     for (QAction *a : m_refGroup->actions())
         connect(a, &QAction::triggered, this, [this, a] { ChooseReference(a); });
-    for (QAction *a : m_browserGroup->actions())
-        connect(a, &QAction::triggered, this, [this, a] {
-            Settings().EdgeBrowser = a->objectName() == QLatin1String("itmEdgeBrowser");
-            ShowPreferenceChecks();
-        });
+    // The engine items belong to the preview (TPreviewController): a choice
+    // is stored only when the engine can be used.
     for (QAction *a : {m_itmLogActive, m_itmLogOff})
         connect(a, &QAction::triggered, this, [this, a] {
             Settings().UseLogFile = a == m_itmLogActive;

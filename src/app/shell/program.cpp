@@ -4,6 +4,7 @@
 #include "app/core/datapath.h"
 #include "app/core/translation.h"
 #include "app/shell/hauptform.h"
+#include "preview/core/previewlogic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@ void WriteStartupReport(THauptForm &main, const QString &fileName)
 
 int RunProgram(int argc, char **argv)
 {
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Markloom"));
     QApplication::setApplicationDisplayName(QStringLiteral("Markloom"));

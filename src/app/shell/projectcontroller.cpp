@@ -304,6 +304,7 @@ int TProjectController::ProjectOfFiles(const QStringList &files)
 
 void TProjectController::OpenProject(int index)
 {
+    emit ProjectOpening();
     TDocumentManager *docs = Host->Documents();
     TProjectInfo *p = Project(index);
     if (!p) {

@@ -76,6 +76,10 @@ public:
 
     TProjectDialog *Dialog();
 
+signals:
+    // Another project (or none) is about to be opened.
+    void ProjectOpening();
+
 private:
     bool EditProject(const QPoint &pos, const QString &title);
     int Append(std::unique_ptr<TProjectInfo> project);

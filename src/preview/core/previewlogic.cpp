@@ -1,0 +1,120 @@
+#include "preview/core/previewlogic.h"
+
+#include "app/core/translation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+TRefreshStep RefreshStep(const QString &AShownOrg, const QString &AURL, const QString &AOrg)
+{
+    if (AURL.isEmpty())
+        return TRefreshStep::rsNothing;
+    return AOrg == AShownOrg ? TRefreshStep::rsReload : TRefreshStep::rsNavigate;
+}
+
+TBrowserCommand ExternalBrowserCommand(const QString &ABrowser, const QString &APage)
+{
+    if (ABrowser.trimmed().isEmpty())
+        return {QString(), {APage}};
+    return {ABrowser, {APage}};
+}
+
+bool StartExternalBrowser(const TBrowserCommand &ACommand, QString *AError)
+{
+    QProcess process;
+    process.setProgram(ACommand.program);
+    process.setArguments(ACommand.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    if (AError)
+        *AError = tl("The external browser \"%s\" could not be started.").replace(QLatin1String("%s"), ACommand.program)
+                  + QLatin1Char('\n') + process.errorString();
+    return false;
+}
+
+QString ReferenceUrl(const QString &APath)
+{
+    if (APath.contains(QLatin1String("://")))
+        return APath;
+    QString path = APath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(path).toString();
+    return QStringLiteral("file:///") + path;
+}
+
+bool ReferenceUsable(int AKind, const QString &APath)
+{
+    switch (AKind) {
+    case hhChm:
+    case hhHtml:
+        return !APath.isEmpty() && QFileInfo(APath).isFile();
+    case hhWiki:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString HelpPageFile(const QString &ADataPath, const QString &ATranslatedName)
+{
+    const QDir data(ADataPath);
+    const QString translated = data.filePath(ATranslatedName);
+    if (!ATranslatedName.isEmpty() && QFileInfo(translated).isFile())
+        return translated;
+    return data.filePath(QStringLiteral("tsl-help.html"));
+}
+
+bool InsideFolder(const QString &AFile, const QString &AFolder)
+{
+    if (AFolder.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(AFolder);
+    const QString file = QDir::cleanPath(AFile);
+    if (file == folder)
+        return true;
+    return file.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+bool LocalFileAllowed(const QUrl &AUrl, const QString &ARoot, bool AGivenAddress)
+{
+    if (!AUrl.isLocalFile() || AGivenAddress)
+        return true;
+    return InsideFolder(AUrl.toLocalFile(), ARoot);
+}
+
+QString SiteFolder(const QString &APage, const QString &AProjectFolder)
+{
+    const QString pageFolder = QFileInfo(APage).absolutePath();
+    if (!AProjectFolder.isEmpty() && InsideFolder(pageFolder, AProjectFolder))
+        return QDir::cleanPath(AProjectFolder);
+    return QDir::cleanPath(pageFolder);
+}
+
+bool WebEngineInstalled()
+{
+    QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (helper.isEmpty())
+        helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    const QFileInfo info(helper);
+    return info.isFile() && info.isExecutable();
+}
+
+void PrepareWebEngine()
+{
+    // The engine's widgets need one OpenGL context shared by all windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+}

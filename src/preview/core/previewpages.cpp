@@ -1,0 +1,100 @@
+#include "preview/core/previewpages.h"
+
+#include "app/core/translation.h"
+#include "document/core/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TPreviewPages::TPreviewPages(const QString &AProgName) : FProgName(AProgName) {}
+
+TPreviewPages::~TPreviewPages() { RemoveAll(); }
+
+QString TPreviewPages::PageName(const QString &ATextPath, const QString &AHtmPath) const
+{
+    const QDir folder(ATextPath.isEmpty() ? AHtmPath : ATextPath);
+    return QDir::cleanPath(folder.absoluteFilePath(QLatin1Char('~') + FProgName + QStringLiteral(".html")));
+}
+
+bool TPreviewPages::IsForeign(const QString &AFileName) const
+{
+    const QFileInfo info(AFileName);
+    return (info.exists() || info.isSymLink()) && !FOwned.contains(AFileName);
+}
+
+QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AExpand, const QString &AHtmPath,
+                             const TTemplateReporter &AReport, const TReplaceAsk &AAsk)
+{
+    const QString page = PageName(ASource.textPath, AHtmPath);
+    const bool expand = AExpand && IsTemplateName(ASource.textName);
+    const QString base = page.left(page.size() - 5);
+    // The expansion also uses a working copy and moves the old page aside.
+    QStringList touched{page};
+    if (expand)
+        touched << base + QStringLiteral(".htmp") << page + QStringLiteral(".bak");
+    for (const QString &name : std::as_const(touched)) {
+        if (!IsForeign(name))
+            continue;
+        if (!AAsk || !AAsk(name))
+            return QString();
+        FOwned.insert(name);
+    }
+    const bool hadPage = FOwned.contains(page) && QFileInfo::exists(page);
+
+    QString result;
+    if (expand) {
+        const QString folder = ASource.textPath.isEmpty() ? AHtmPath : ASource.textPath;
+        FOwned.insert(base + QStringLiteral(".htmp"));
+        result = WritePreviewPage(ASource, FProgName, folder, AReport);
+        if (!result.isEmpty())
+            result = QDir::cleanPath(QFileInfo(result).absoluteFilePath());
+        // The page moved aside is an older preview of ours: no user's file.
+        if (!result.isEmpty() && hadPage)
+            QFile::remove(page + QStringLiteral(".bak"));
+    } else {
+        QString error;
+        if (WriteTextFileAtomic(page, ASource.text.toUtf8(), ASource.lineBreak, ASource.encoding, ASource.useBom,
+                                &error)) {
+            result = page;
+        } else if (AReport) {
+            AReport({TTemplateReportKind::trProblem,
+                     tl("Error writing \"%s\"").replace(QLatin1String("%s"), page) + QLatin1Char('\n') + error,
+                     false});
+        }
+    }
+    if (!result.isEmpty()) {
+        FOwned.insert(result);
+        FUsers[result].insert(ADocId);
+    }
+    return result;
+}
+
+void TPreviewPages::Release(int ADocId)
+{
+    const QStringList pages = FUsers.keys();
+    for (const QString &page : pages) {
+        QSet<int> &users = FUsers[page];
+        if (!users.remove(ADocId))
+            continue;
+        if (users.isEmpty())
+            RemovePage(page);
+    }
+}
+
+void TPreviewPages::RemoveAll()
+{
+    const QStringList pages = FUsers.keys();
+    for (const QString &page : pages)
+        RemovePage(page);
+}
+
+QStringList TPreviewPages::Pages() const { return FUsers.keys(); }
+
+void TPreviewPages::RemovePage(const QString &APage)
+{
+    FUsers.remove(APage);
+    if (FOwned.contains(APage))
+        QFile::remove(APage);
+    FOwned.remove(APage);
+}

@@ -1,0 +1,261 @@
+#include "preview/ui/webbrowserwin.h"
+
+#include "app/core/translation.h"
+#include "app/core/unicodeinifile.h"
+#include "app/ui/icons.h"
+#include "app/ui/messagebox.h"
+#include "preview/core/previewlogic.h"
+#include "preview/ui/sitepage.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+bool gEngineMissing = false;
+}
+
+void TWebBrowserWin::SetEngineMissing(bool missing) { gEngineMissing = missing; }
+
+TWebBrowserWin::TWebBrowserWin(QWidget *AParent) : QWidget(AParent, Qt::Window)
+{
+    setObjectName(QStringLiteral("WebBrowserWin"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FTop = new QWidget(this);
+    FTop->setObjectName(QStringLiteral("pnlTop"));
+    auto *bar = new QHBoxLayout(FTop);
+    bar->setContentsMargins(4, 3, 4, 3);
+    edURL = new QLineEdit(FTop);
+    edURL->setObjectName(QStringLiteral("edURL"));
+    edURL->installEventFilter(this);
+    bar->addWidget(edURL, 1);
+    const QSize sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (QSize s : sizes) {
+        const QString text = QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height());
+        auto *b = new QPushButton(text, FTop);
+        b->setObjectName(QStringLiteral("btn") + QString::number(s.width()));
+        b->setToolTip(tld("dialogs", "Window size"));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, s] { SetClientSize(s.width(), s.height()); });
+        bar->addWidget(b);
+    }
+    auto *tools = new QToolBar(FTop);
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto action = [&](QAction *&a, const char *name, const char *caption, const char *hint, const char *icon,
+                      const QKeySequence &key) {
+        a = new QAction(ThemeIcon(icon), tld("dialogs", caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(tld("dialogs", hint));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        tools->addAction(a);
+        addAction(a);
+    };
+    action(ActionRefresh, "ActionRefresh", TL_NOOP("Reload"), TL_NOOP("Reload"), "view-refresh", {});
+    action(ActionBack, "ActionBack", TL_NOOP("Previous page"), TL_NOOP("Previous page"), "go-previous",
+           QKeySequence(Qt::ALT | Qt::Key_Left));
+    action(ActionHome, "ActionHome", TL_NOOP("Home"), TL_NOOP("Home"), "go-home", {});
+    action(ActionFwd, "ActionFwd", TL_NOOP("Next page"), TL_NOOP("Next page"), "go-next",
+           QKeySequence(Qt::ALT | Qt::Key_Right));
+    action(ActionEdit, "ActionEdit", TL_NOOP("Edit source text"), TL_NOOP("Edit source text"), "accessories-text-editor",
+           {});
+    action(ActionExit, "ActionExit", TL_NOOP("Exit"), TL_NOOP("OK and close"), "dialog-ok", QKeySequence(Qt::Key_Return));
+    action(ActionCancel, "ActionCancel", TL_NOOP("Cancel"), TL_NOOP("Close"), "window-close",
+           QKeySequence(Qt::Key_Escape));
+    bar->addWidget(tools);
+    layout->addWidget(FTop);
+
+    connect(ActionRefresh, &QAction::triggered, this, [this] {
+        // Only when a page is shown; the cache decides what is fresh.
+        if (WebBrowser && !WebBrowser->url().isEmpty())
+            WebBrowser->reload();
+    });
+    connect(ActionBack, &QAction::triggered, this, [this] {
+        if (WebBrowser)
+            WebBrowser->back();
+    });
+    connect(ActionFwd, &QAction::triggered, this, [this] {
+        if (WebBrowser)
+            WebBrowser->forward();
+    });
+    connect(ActionHome, &QAction::triggered, this, [this] { Navigate(Home); });
+    connect(ActionEdit, &QAction::triggered, this, [this] {
+        if (FCaller) {
+            FCaller->window()->raise();
+            FCaller->window()->activateWindow();
+        }
+    });
+    connect(ActionExit, &QAction::triggered, this, [this] { Finish(true); });
+    connect(ActionCancel, &QAction::triggered, this, [this] { Finish(false); });
+    ActionExit->setVisible(false);
+    ActionEdit->setVisible(false);
+    resize(600, 450);
+    move(10, 10);
+}
+
+TWebBrowserWin::~TWebBrowserWin()
+{
+    delete WebBrowser;
+    delete FPage;
+    delete FProfile;
+}
+
+void TWebBrowserWin::LoadFromIni(const QString &AIniname, const QString &ASection)
+{
+    FIniName = AIniname;
+    FSection = ASection;
+    const auto ini = TUnicodeIniFile::CreateForRead(FIniName);
+    HForm = QRect(ini->ReadInteger(FSection, QStringLiteral("Left"), 10),
+                  ini->ReadInteger(FSection, QStringLiteral("Top"), 10),
+                  std::max(ini->ReadInteger(FSection, QStringLiteral("Width"), 600), 200),
+                  std::max(ini->ReadInteger(FSection, QStringLiteral("Height"), 450), 150));
+    WSt = ini->ReadInteger(FSection, QStringLiteral("State"), 0);
+    move(HForm.topLeft());
+    resize(HForm.size());
+    if (WSt == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (WSt == 1)
+        setWindowState(Qt::WindowMinimized);
+}
+
+bool TWebBrowserWin::SaveToIni() const
+{
+    if (FIniName.isEmpty() || FSection.isEmpty())
+        return true;
+    const auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
+    const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+    if (state == 0) {
+        ini->WriteInteger(FSection, QStringLiteral("Left"), x());
+        ini->WriteInteger(FSection, QStringLiteral("Top"), y());
+        ini->WriteInteger(FSection, QStringLiteral("Width"), width());
+        ini->WriteInteger(FSection, QStringLiteral("Height"), height());
+    }
+    ini->WriteInteger(FSection, QStringLiteral("State"), state);
+    return ini->UpdateFile();
+}
+
+bool TWebBrowserWin::CreateBrowser()
+{
+    if (gEngineMissing || !WebEngineInstalled())
+        return false;
+    FProfile = CreateWebProfile(false, nullptr);
+    WebBrowser = new QWebEngineView(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    FPage = new TSitePage(FProfile, nullptr);
+    WebBrowser->setPage(FPage);
+    layout()->addWidget(WebBrowser);
+    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        const QUrl url = WebBrowser->url();
+        edURL->setText(url.toString());
+        emit PageLoaded(ok);
+    });
+    return true;
+}
+
+bool TWebBrowserWin::Execute(QWidget *ACaller, const QString &Title, const QString &URL, const QString &Org,
+                             bool ShowOk, const QKeySequence &ShCut)
+{
+    Q_UNUSED(Org);
+    FCaller = ACaller;
+    const QString url = ReferenceUrl(URL);
+    ActionExit->setVisible(ShCut.isEmpty() && ShowOk);
+    ActionEdit->setVisible(!ShCut.isEmpty());
+    ActionEdit->setShortcut(ShCut);
+
+    if (isVisible() && WebBrowser && WebBrowser->url().toString().compare(url, Qt::CaseInsensitive) == 0) {
+        raise();
+        activateWindow();
+        return false;
+    }
+    if (!WebBrowser && Available)
+        Available = CreateBrowser();
+    if (!Available) {
+        ShowError(tld("dialogs", "The integrated web browser is not available on your system\r\n"
+                                 "You need to install Qt WebEngine (package libqt6webenginecore6-bin).")
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return false;
+    }
+    setWindowTitle(Title);
+    Home = url;
+    edURL->setText(url);
+    Navigate(url);
+    FResult = false;
+    if (!ShCut.isEmpty()) {
+        if (isModal()) {
+            hide();
+            setWindowModality(Qt::NonModal);
+        }
+        show();
+        raise();
+        activateWindow();
+        return false;
+    }
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    FLoop = &loop;
+    loop.exec();
+    FLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return FResult;
+}
+
+void TWebBrowserWin::Navigate(const QString &AURL)
+{
+    if (!FPage)
+        return;
+    FPage->LoadGiven(QUrl(ReferenceUrl(AURL.trimmed())));
+}
+
+void TWebBrowserWin::Finish(bool AOk)
+{
+    FResult = AOk;
+    hide();
+    if (FLoop)
+        FLoop->quit();
+}
+
+void TWebBrowserWin::SetClientSize(int AWidth, int AHeight)
+{
+    setWindowState(Qt::WindowNoState);
+    resize(AWidth, FTop->height() + AHeight);
+}
+
+void TWebBrowserWin::closeEvent(QCloseEvent *e)
+{
+    // Closed without a result: as Cancel. The window is only hidden.
+    Finish(false);
+    e->accept();
+}
+
+bool TWebBrowserWin::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == edURL) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const bool enter = (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)
+                           && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+        if (enter && e->type() == QEvent::ShortcutOverride) {
+            e->accept(); // the key goes to the address box, not to "OK and close"
+            return true;
+        }
+        if (enter) {
+            Navigate(edURL->text());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
