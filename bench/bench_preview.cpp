@@ -98,7 +98,7 @@ int runMarkloom(const QString &file, int rounds)
     if (!main.Init())
         return 2;
     main.ShowRestored();
-    QTest::qWaitForWindowExposed(&main);
+    (void)QTest::qWaitForWindowExposed(&main);
     TDocumentManager *docs = main.Documents();
     if (!docs->OpenDocumentFile(file))
         return 2;
@@ -111,7 +111,7 @@ int runMarkloom(const QString &file, int rounds)
         if (round > 0) {
             // Back in the document (F12 in the preview).
             QTest::keyClick(window, Qt::Key_F12);
-            QTest::qWaitForWindowActive(&main, 2000);
+            (void)QTest::qWaitForWindowActive(&main, 2000);
         }
         // The page edited: a new marker colour.
         doc->TextBuffer->SetText(withMarker(original, round));
@@ -123,7 +123,7 @@ int runMarkloom(const QString &file, int rounds)
         std::printf("round %d %lld\n", round,
                     waitPainted(clock, [&] { return static_cast<QWidget *>(window->View()); }, colourOf(round)));
         std::fflush(stdout);
-        QTest::qWaitForWindowActive(window, 2000);
+        (void)QTest::qWaitForWindowActive(window, 2000);
     }
     doc->TextBuffer->SetModified(false);
     return 0;

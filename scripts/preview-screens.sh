@@ -68,7 +68,7 @@ shot() { sleep "${2:-4}"; import -window root "$out/$1"; echo "screenshot: $out/
 "$bin" "$work/sites/index.html" >"$work/tessel.log" 2>&1 & prog=$!; pids+=($prog)
 sleep 5
 xdotool key F12
-shot preview.png 6
+shot preview.png 12        # the first showing starts the web engine
 xdotool key F12            # back to the document
 sleep 1
 xdotool key ctrl+End
@@ -84,10 +84,13 @@ sleep 1
 xdotool key F1
 shot help.png 5
 kill "$prog"; wait "$prog" 2>/dev/null || true
+# Killed, the program left its page behind (a normal end removes it); the
+# next run would rightly ask before replacing it.
+rm -f "$work/sites/~tessel.html"
 
 "$bin" "$work/sites/page.htt" >>"$work/tessel.log" 2>&1 & prog=$!; pids+=($prog)
 sleep 5
 xdotool key F12
-shot template.png 6
+shot template.png 12
 kill "$prog"; wait "$prog" 2>/dev/null || true
 ls "$work/sites"

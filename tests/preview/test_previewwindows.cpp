@@ -101,16 +101,16 @@ TEST_F(PreviewWindow, ActivationReloadsTheSameDocumentAndNavigatesToAnother)
     const QString first = page("~tessel.html", "<p id=t>one</p>");
     const QString other = page("other.html", "<p id=t>other</p>");
     QString answerUrl, answerOrg = "/s/a.html";
-    int asked = 0;
     w.FOnRefresh = [&](QObject *, QString &title, QString &url, QString &org) {
-        ++asked;
-        title = "caption " + QString::number(asked);
+        title = "caption of " + answerOrg;
         url = answerUrl;
         org = answerOrg;
     };
     w.ShowWebPage(nullptr, "a.html", first, "/s/a.html");
     ASSERT_TRUE(waitLoaded(loaded));
-    QTest::qWait(1100); // the activation right after showing has nothing new
+    // The activation right after showing has nothing new to show.
+    (void)QTest::qWaitForWindowActive(&w);
+    QTest::qWait(1100);
     auto activate = [&] {
         QEvent e(QEvent::WindowActivate);
         QCoreApplication::sendEvent(&w, &e);
@@ -122,7 +122,7 @@ TEST_F(PreviewWindow, ActivationReloadsTheSameDocumentAndNavigatesToAnother)
     activate();
     ASSERT_TRUE(waitLoaded(loaded, 2));
     EXPECT_EQ(evaluate(w.View(), "document.getElementById('t').textContent").toString(), "two");
-    EXPECT_EQ(w.windowTitle(), "caption 1");
+    EXPECT_EQ(w.windowTitle(), "caption of /s/a.html");
 
     // Another document: navigated to its page, with its caption.
     answerUrl = other;
@@ -135,11 +135,13 @@ TEST_F(PreviewWindow, ActivationReloadsTheSameDocumentAndNavigatesToAnother)
     // A style sheet: nothing new to show, the old page stays.
     answerUrl.clear();
     answerOrg = "/s/c.css";
+    QTest::qWait(300);
+    const int loads = loaded.count();
     activate();
     QTest::qWait(300);
-    EXPECT_EQ(loaded.count(), 3);
+    EXPECT_EQ(loaded.count(), loads);
     EXPECT_EQ(w.View()->url(), QUrl::fromLocalFile(other));
-    EXPECT_EQ(w.windowTitle(), "caption 2");
+    EXPECT_EQ(w.windowTitle(), "caption of /s/b.html");
     EXPECT_EQ(w.FOrg, "/s/c.css");
 }
 

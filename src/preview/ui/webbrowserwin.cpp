@@ -73,7 +73,9 @@ TWebBrowserWin::TWebBrowserWin(QWidget *AParent) : QWidget(AParent, Qt::Window)
     action(ActionCancel, "ActionCancel", TL_NOOP("Cancel"), TL_NOOP("Close"), "window-close",
            QKeySequence(Qt::Key_Escape));
     bar->addWidget(tools);
+    FTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(FTop);
+    layout->addStretch(1); // the browser's place until it exists
 
     connect(ActionRefresh, &QAction::triggered, this, [this] {
         // Only when a page is shown; the cache decides what is fresh.
@@ -153,7 +155,9 @@ bool TWebBrowserWin::CreateBrowser()
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     FPage = new TSitePage(FProfile, nullptr);
     WebBrowser->setPage(FPage);
-    layout()->addWidget(WebBrowser);
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    delete box->takeAt(1); // the place kept for it
+    box->addWidget(WebBrowser, 1);
     connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         const QUrl url = WebBrowser->url();
         edURL->setText(url.toString());
