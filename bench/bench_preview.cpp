@@ -20,6 +20,7 @@
 #include "preview/ui/webview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,22 +88,34 @@ int runPlain(const QString &file, int rounds)
     return 0;
 }
 
-int runMarkloom(const QString &file, int rounds)
+int runMarkloom(const QString &source, int rounds)
 {
     QTemporaryDir home;
+    // A fresh root of projects each run, as on a first start.
+    QDir().mkpath(home.filePath("site"));
+    const QString file = home.filePath("site/") + QFileInfo(source).fileName();
+    QFile::copy(source, file);
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
     const QString folder = QFileInfo(file).absolutePath();
+    // A settings file that names the root of projects: no first-run questions.
+    QDir().mkpath(home.filePath("config/Kestrel-Works"));
+    QFile ini(home.filePath("config/Kestrel-Works/") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+              + QStringLiteral(".ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write((QStringLiteral("[Config]\r\nStdPath=") + folder + QStringLiteral("/\r\n")).toUtf8());
+    ini.close();
     THauptForm::SetFolderAsk([folder](const QString &, const QString &) { return folder; });
-    THauptForm main(QStringList{QStringLiteral("tessel")});
+    // Started with the page on the command line, as a user opening a file.
+    THauptForm main(QStringList{QStringLiteral("tessel"), file});
     if (!main.Init())
         return 2;
     main.ShowRestored();
     (void)QTest::qWaitForWindowExposed(&main);
     TDocumentManager *docs = main.Documents();
-    if (!docs->OpenDocumentFile(file))
-        return 2;
     TMDIForm *doc = docs->ActiveDocument();
+    if (!doc || doc->TextName != file)
+        return 2;
     const QString original = doc->TextBuffer->Text();
     auto *preview = main.findChild<TPreviewController *>(QStringLiteral("PreviewController"));
     TfrmWebView *window = preview->PreviewWindow();
