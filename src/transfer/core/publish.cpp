@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -1035,6 +1036,45 @@ struct TPublisher::Impl {
         return ok;
     }
 
+    // False (with the message) when the direct destination must not be used.
+    bool usableDestination(TPublishResult &r, const QString &projPath)
+    {
+        const QString why = CheckDirectDestination(project.RemotePath, projPath);
+        if (why.isEmpty())
+            return true;
+        r.Failed = true;
+        r.Message = FormatS(tl("Destination folder:\r\n%s\r\ncannot be used: %s"), {project.RemotePath, why});
+        obs.Message(TPublishMessageKind::Error, r.Message);
+        return false;
+    }
+
+    // Before files are removed the user sees what would go: dryDelete walks
+    // the deletion as a dry run. False when the user declined.
+    bool confirmDeletions(const std::function<void()> &dryDelete)
+    {
+        if (!obs.PreviewDeletions() || dryRun)
+            return true;
+        dryRun = true;
+        dryDelete();
+        dryRun = false;
+        std::vector<TPlannedAction> dels;
+        dels.swap(plan);
+        return dels.empty() || obs.ConfirmDeletions(dels);
+    }
+
+    // The end of a run that was not broken off: the plan of a dry run, else
+    // the result box and the log's summary.
+    void finish(TPublishResult &r, int NDel, int NCop)
+    {
+        if (dryRun) {
+            r.Plan = plan;
+            line(4, tl("Dry run: nothing was changed"));
+        } else {
+            obs.CloseWindow(NDel, NCop, r.Stopped);
+            log->WriteSummary(4, NDel, NCop);
+        }
+    }
+
     bool confirmServerRoot(TPublishResult &r, bool deleting)
     {
         const QString p = project.RemotePath.trimmed();
@@ -1079,13 +1119,29 @@ bool TPublisher::Busy() const
     return d->lingering && !d->lingering->Done();
 }
 
-namespace {
-struct BusyGuard {
+struct TPublisher::RunClaim {
     std::atomic<bool> &flag;
-    explicit BusyGuard(std::atomic<bool> &f) : flag(f) { flag = true; }
-    ~BusyGuard() { flag = false; }
+    explicit RunClaim(std::atomic<bool> &f) : flag(f) { flag = true; }
+    RunClaim(const RunClaim &) = delete;
+    RunClaim &operator=(const RunClaim &) = delete;
+    ~RunClaim() { flag = false; }
 };
-} // namespace
+
+std::optional<TPublisher::RunClaim> TPublisher::ClaimRun(TPublishResult &r, bool ADryRun)
+{
+    if (d->project.TransferMode == tmOff)
+        return std::nullopt;
+    if (Busy()) {
+        r.Failed = true;
+        r.Message = tl("A transfer is still running.");
+        d->obs.Message(TPublishMessageKind::Warning, r.Message);
+        return std::nullopt;
+    }
+    d->lingering.reset();
+    FStopped = false;
+    d->dryRun = ADryRun;
+    return std::optional<RunClaim>(std::in_place, FBusy);
+}
 
 QString TPublisher::ProjectTypeMasks(const TProjectInfo &p)
 {
@@ -1209,18 +1265,9 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
 {
     TPublishResult r;
     TProjectInfo &p = d->project;
-    if (p.TransferMode == tmOff)
+    const auto claim = ClaimRun(r, options.DryRun);
+    if (!claim)
         return r;
-    if (Busy()) {
-        r.Failed = true;
-        r.Message = tl("A transfer is still running.");
-        d->obs.Message(TPublishMessageKind::Warning, r.Message);
-        return r;
-    }
-    d->lingering.reset();
-    BusyGuard busy(FBusy);
-    FStopped = false;
-    d->dryRun = options.DryRun;
     d->atomic = options.Atomic;
     d->verify = options.Verify;
     d->transferTimeoutMs = options.TransferTimeoutMs > 0 ? options.TransferTimeoutMs : 60000;
@@ -1289,11 +1336,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
 
     if (p.TransferMode == tmDirect) {
         const QString dest = p.RemotePath;
-        const QString why = CheckDirectDestination(dest, projPath);
-        if (!why.isEmpty()) {
-            r.Failed = true;
-            r.Message = FormatS(tl("Destination folder:\r\n%s\r\ncannot be used: %s"), {dest, why});
-            d->obs.Message(TPublishMessageKind::Error, r.Message);
+        if (!d->usableDestination(r, projPath)) {
             d->endRun();
             return r;
         }
@@ -1303,17 +1346,12 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             if (sync) {
                 d->obs.StartSync();
                 d->line(4, tl("Synchronize files"));
-                if (d->obs.PreviewDeletions() && !d->dryRun) {
-                    d->dryRun = true;
-                    int n = 0;
-                    d->syncLocal(srcRoot, dest, sub, applyCase(sub, p.CaseMode), true, m, rec, types, p.CaseMode, n);
-                    d->dryRun = false;
-                    std::vector<TPlannedAction> dels;
-                    dels.swap(d->plan);
-                    if (!dels.empty() && !d->obs.ConfirmDeletions(dels)) {
-                        FStopped = true;
-                        return;
-                    }
+                if (!d->confirmDeletions([&] {
+                        int n = 0;
+                        d->syncLocal(srcRoot, dest, sub, applyCase(sub, p.CaseMode), true, m, rec, types, p.CaseMode, n);
+                    })) {
+                    FStopped = true;
+                    return;
                 }
                 d->syncLocal(srcRoot, dest, sub, applyCase(sub, p.CaseMode), true, m, rec, types, p.CaseMode, NDel);
             }
@@ -1352,13 +1390,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         r.NCop = NCop;
         r.Stopped = Stopped();
         r.Failed = r.Failed || d->fileFailed;
-        if (d->dryRun) {
-            r.Plan = d->plan;
-            d->line(4, tl("Dry run: nothing was changed"));
-        } else {
-            d->obs.CloseWindow(NDel, NCop, r.Stopped);
-            d->log->WriteSummary(4, NDel, NCop);
-        }
+        d->finish(r, NDel, NCop);
         d->endRun();
         return r;
     }
@@ -1382,17 +1414,12 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             }
             d->obs.StartSync();
             d->line(4, tl("Synchronize files"));
-            if (d->obs.PreviewDeletions() && !d->dryRun) {
-                d->dryRun = true;
-                int n = 0;
-                d->syncRemote(srcRoot, QString(), QString(), true, m, rec, types, n);
-                d->dryRun = false;
-                std::vector<TPlannedAction> dels;
-                dels.swap(d->plan);
-                if (!dels.empty() && !d->obs.ConfirmDeletions(dels)) {
-                    FStopped = true;
-                    return;
-                }
+            if (!d->confirmDeletions([&] {
+                    int n = 0;
+                    d->syncRemote(srcRoot, QString(), QString(), true, m, rec, types, n);
+                })) {
+                FStopped = true;
+                return;
             }
             d->syncRemote(srcRoot, QString(), QString(), true, m, rec, types, NDel);
         }
@@ -1481,15 +1508,8 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
     r.NCop = NCop;
     r.Stopped = r.Stopped || Stopped();
     r.Failed = r.Failed || NDel < 0 || d->fileFailed;
-    if (!closed) {
-        if (d->dryRun) {
-            r.Plan = d->plan;
-            d->line(4, tl("Dry run: nothing was changed"));
-        } else {
-            d->obs.CloseWindow(NDel, NCop, r.Stopped);
-            d->log->WriteSummary(4, NDel, NCop);
-        }
-    }
+    if (!closed)
+        d->finish(r, NDel, NCop);
     if (!d->lingering)
         d->ftp.Disconnect();
     d->endRun();
@@ -1502,56 +1522,32 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
 {
     TPublishResult r;
     TProjectInfo &p = d->project;
-    if (p.TransferMode == tmOff)
+    const auto claim = ClaimRun(r, options.DryRun);
+    if (!claim)
         return r;
-    if (Busy()) {
-        r.Failed = true;
-        r.Message = tl("A transfer is still running.");
-        d->obs.Message(TPublishMessageKind::Warning, r.Message);
-        return r;
-    }
-    d->lingering.reset();
-    BusyGuard busy(FBusy);
-    FStopped = false;
-    d->dryRun = options.DryRun;
     // Its title is never translated: the log viewer looks for it.
     d->beginRun(QStringLiteral("Delete files on server"), false);
     int NDel = 0;
     if (p.TransferMode == tmDirect) {
         const QString dest = p.RemotePath;
-        const QString why = CheckDirectDestination(dest, paths::IncludeTrailingDelimiter(p.ProjPath));
-        if (!why.isEmpty()) {
-            r.Failed = true;
-            r.Message = FormatS(tl("Destination folder:\r\n%s\r\ncannot be used: %s"), {dest, why});
-            d->obs.Message(TPublishMessageKind::Error, r.Message);
+        if (!d->usableDestination(r, paths::IncludeTrailingDelimiter(p.ProjPath))) {
             d->endRun();
             return r;
         }
         d->obs.ShowWindow(tl("Direct destination"), QString(), dest);
         d->line(2, tl("Direct destination") + QStringLiteral(" ==> ") + dest);
         d->obs.StartDelete();
-        if (d->obs.PreviewDeletions() && !d->dryRun) {
-            d->dryRun = true;
-            int n = 0;
-            d->deleteLocal(dest, QString(), n, true);
-            d->dryRun = false;
-            std::vector<TPlannedAction> dels;
-            dels.swap(d->plan);
-            if (!dels.empty() && !d->obs.ConfirmDeletions(dels))
-                FStopped = true;
-        }
+        if (!d->confirmDeletions([&] {
+                int n = 0;
+                d->deleteLocal(dest, QString(), n, true);
+            }))
+            FStopped = true;
         if (!Stopped())
             d->deleteLocal(dest, QString(), NDel, true);
         r.NDel = NDel;
         r.Stopped = Stopped();
         r.Failed = d->fileFailed;
-        if (d->dryRun) {
-            r.Plan = d->plan;
-            d->line(4, tl("Dry run: nothing was changed"));
-        } else {
-            d->obs.CloseWindow(NDel, 0, r.Stopped);
-            d->log->WriteSummary(4, NDel, 0);
-        }
+        d->finish(r, NDel, 0);
         d->endRun();
         return r;
     }
@@ -1580,16 +1576,11 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
     }
     d->obs.StartDelete();
     bool ok = true;
-    if (d->obs.PreviewDeletions() && !d->dryRun) {
-        d->dryRun = true;
-        int n = 0;
-        d->deleteRemote(QString(), QString(), n);
-        d->dryRun = false;
-        std::vector<TPlannedAction> dels;
-        dels.swap(d->plan);
-        if (!dels.empty() && !d->obs.ConfirmDeletions(dels))
-            FStopped = true;
-    }
+    if (!d->confirmDeletions([&] {
+            int n = 0;
+            d->deleteRemote(QString(), QString(), n);
+        }))
+        FStopped = true;
     if (!Stopped())
         ok = d->deleteRemote(QString(), QString(), NDel);
     if (!ok || (d->remoteTrouble && !d->ftp.Connected()))
@@ -1597,13 +1588,7 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
     r.NDel = NDel;
     r.Stopped = Stopped();
     r.Failed = !ok || NDel < 0 || d->fileFailed;
-    if (d->dryRun) {
-        r.Plan = d->plan;
-        d->line(4, tl("Dry run: nothing was changed"));
-    } else {
-        d->obs.CloseWindow(NDel, 0, r.Stopped);
-        d->log->WriteSummary(4, NDel, 0);
-    }
+    d->finish(r, NDel, 0);
     d->ftp.Disconnect();
     d->endRun();
     return r;

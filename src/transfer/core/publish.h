@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TTransferLog;
@@ -198,6 +199,11 @@ public:
 
 private:
     struct Impl;
+    struct RunClaim;
+    // Holds the publisher for one run; none when transfer is off or another
+    // run (or a connection still winding down) has it.
+    std::optional<RunClaim> ClaimRun(TPublishResult &r, bool ADryRun);
+
     std::unique_ptr<Impl> d;
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FBusy{false};
