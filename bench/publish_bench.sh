@@ -12,15 +12,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-${MARKLOOM_BUILD_DIR:-$here/build}}"
 site="${2:-}"
-cli="$build/bin/markloom-cli"
-servers="${MARKLOOM_FTP_SERVERS:-/var/cache/markloom/ftp-servers}"
-vsftpd="$servers/usr/sbin/vsftpd"
-for tool in "$cli" "$vsftpd" "$(command -v lftp || true)" "$(command -v openssl || true)"; do
-  if [ -z "$tool" ] || [ ! -x "$tool" ]; then
-    echo "missing: ${tool:-lftp/openssl} (build markloom-cli, run scripts/test-fixtures.sh)" >&2
-    exit 2
-  fi
-done
+bench_name=pubbench
+. "$here/bench/vsftpd_bench_lib.sh"
 if [ -z "$site" ]; then
   gen=/work/shared/perf/gen-data.sh
   [ -x "$gen" ] || gen="$here/../shared/perf/gen-data.sh"
@@ -28,15 +21,6 @@ if [ -z "$site" ]; then
   site="${PERFDATA:-/tmp/perfdata}/site"
 fi
 [ -d "$site" ] || { echo "no site folder: $site" >&2; exit 2; }
-
-work="$(mktemp -d /tmp/markloom-pubbench-XXXXXX)"
-chmod 0755 "$work"
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The site as a project whose types cover the site's files; templates are
 # expanded on the way as in the window. lftp gets the same files: the
@@ -53,59 +37,7 @@ cp -a "$work/site/." "$work/lftp-src/"
 find "$work/lftp-src" -type f \( -name '*.htt' -o -name '*.bak' -o -name '~*' \) -delete
 nfiles=$(find "$work/lftp-src" -type f | wc -l)
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
-  -subj "/CN=Bench CA" -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=keyCertSign" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -keyout "$work/srv.key" -out "$work/srv.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$work/ext.cnf"
-openssl x509 -req -in "$work/srv.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
-  -out "$work/srv.pem" -days 2 -extfile "$work/ext.cnf" 2>/dev/null
 # The program trusts the bench CA through OpenSSL's default file (SSL_CERT_FILE).
-
-port=$((30000 + RANDOM % 20000))
-start_server() { # $1: yes/no TLS
-  [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work/root"; mkdir -p "$work/root" "$work/empty"; chmod 0777 "$work/root"
-  cat > "$work/vsftpd.conf" <<CONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-run_as_launching_user=YES
-seccomp_sandbox=NO
-ftp_username=nobody
-anonymous_enable=YES
-no_anon_password=NO
-local_enable=NO
-anon_root=$work/root
-write_enable=YES
-anon_upload_enable=YES
-anon_mkdir_write_enable=YES
-anon_other_write_enable=YES
-anon_world_readable_only=NO
-allow_writeable_chroot=YES
-secure_chroot_dir=$work/empty
-xferlog_enable=NO
-pasv_address=127.0.0.1
-CONF
-  if [ "$1" = yes ]; then
-    printf 'ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\nrsa_cert_file=%s\nrsa_private_key_file=%s\n' \
-      "$work/srv.pem" "$work/srv.key" >> "$work/vsftpd.conf"
-  fi
-  "$vsftpd" "$work/vsftpd.conf" > "$work/vsftpd.out" 2>&1 &
-  pid=$!
-  sleep 0.5
-}
-
-secs() { # run a command, print its wall time in seconds
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" > "$work/last.out" 2>&1 || { cat "$work/last.out" >&2; echo "FAILED: $*" >&2; exit 1; }
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-export MARKLOOM_FTP_PASSWORD=bench@example.org
 export SSL_CERT_FILE="$work/ca.pem"
 printf '%-9s %-12s %8s %8s %6s\n' mode run lftp markloom ratio
 for mode in ${MODES:-plain tls}; do
