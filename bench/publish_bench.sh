@@ -43,7 +43,10 @@ printf '%-9s %-12s %8s %8s %6s\n' mode run lftp markloom ratio
 for mode in ${MODES:-plain tls}; do
   case $mode in
     plain) start_server no; tlsval=0; lset="set ftp:ssl-allow no;" ;;
-    tls) start_server yes; tlsval=2; lset="set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file $work/ca.pem;" ;;
+    # lftp (GnuTLS) at TLS 1.3 loses uploads to vsftpd 3.0.3 ("426 Failure reading
+    # network stream") and waits about 15 s before it reconnects, so its time would be
+    # its retries; it is held to TLS 1.2. markloom keeps its TLS 1.3.
+    tls) start_server yes; tlsval=2; lset="set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file $work/ca.pem; set ssl:priority NORMAL:-VERS-TLS1.3;" ;;
   esac
   sed -e "s/PORT/$port/" -e "s#REMOTE#ml-site#" -e "s/TLSMODE/$tlsval/" "$proj.in" > "$proj"
   url="ftp://anonymous:bench%40example.org@127.0.0.1:$port"
