@@ -39,6 +39,9 @@ public:
 
     // Any thread: the copy stops after its current block (result 128).
     virtual void CancelThread();
+    // The copy on the calling thread, for a thread that runs copies one
+    // after another instead of starting one for each.
+    void Execute() { run(); }
     bool UserBreak() const { return FUserBreak.load(); }
 
     QString SourceName, DestName;

@@ -16,11 +16,75 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 namespace {
+// Runs a run's copies one after another on one thread of its own: starting
+// a thread for each file costs more than uploading a small page.
+class TCopyLane {
+public:
+    ~TCopyLane()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join(); // a copy still running ends within the client's time-outs
+    }
+    void Start(TCopyThread *job)
+    {
+        if (!FThread.joinable())
+            FThread = std::thread([this] { loop(); });
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FJob = job;
+            FBusy = true;
+        }
+        FWake.notify_all();
+    }
+    // True when the copy ended; ms < 0: without limit.
+    bool Wait(int ms)
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (ms < 0) {
+            FWake.wait(lock, [this] { return !FBusy; });
+            return true;
+        }
+        return FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !FBusy; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FQuit || FJob; });
+            if (!FJob)
+                return;
+            TCopyThread *job = FJob;
+            FJob = nullptr;
+            lock.unlock();
+            job->Execute();
+            lock.lock();
+            FBusy = false;
+            FWake.notify_all();
+        }
+    }
+
+    std::thread FThread;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    TCopyThread *FJob = nullptr;
+    bool FBusy = false;
+    bool FQuit = false;
+};
+
 
 constexpr int kBufSize = 262144;
 // Times a refused password is asked for again in one run.
@@ -143,6 +207,7 @@ struct TPublisher::Impl {
     std::mutex protoMutex;
     std::vector<std::pair<TFtpLogKind, QString>> protoQueue;
     std::unique_ptr<TCopyThread> lingering; // a worker that did not end after Cancel
+    TCopyLane lane;                         // declared after lingering: joined before it goes
 
     Impl(TPublisher *p, TProjectInfo &pr, TExtFtp &f, TPublishObserver &o, const TPublishLogSettings &l)
         : q(p), project(pr), ftp(f), obs(o), logSettings(l)
@@ -251,7 +316,7 @@ struct TPublisher::Impl {
     // finish on its own (the engine stays busy until it has).
     int runWorker(std::unique_ptr<TCopyThread> &t, qint64 graceMs)
     {
-        t->start();
+        lane.Start(t.get());
         bool cancelSent = false;
         QElapsedTimer sinceCancel;
         while (!t->Done()) {
@@ -266,7 +331,7 @@ struct TPublisher::Impl {
                 lingering = std::move(t);
                 return 128;
             }
-            t->wait(10);
+            lane.Wait(10);
             prog.fileDone = qMax<qint64>(0, t->Count());
             if (t->Action() == acCopy || t->Action() == acFtpWrite)
                 prog.fileSize = t->StageSize();
@@ -276,7 +341,7 @@ struct TPublisher::Impl {
                 lastPump.restart();
             }
         }
-        t->wait();
+        lane.Wait(-1);
         const int code = t->ErrorCode();
         if (code == 0)
             copiedBytes += t->StageSize();
@@ -1100,9 +1165,9 @@ TPublisher::TPublisher(TProjectInfo &project, TExtFtp &ftp, TPublishObserver &ob
 TPublisher::~TPublisher()
 {
     if (d->lingering) {
-        // Bounded by the client's time-outs; the thread must not outlive its
+        // Bounded by the client's time-outs; the copy must not outlive its
         // object.
-        d->lingering->wait();
+        d->lane.Wait(-1);
         d->ftp.OnLog = nullptr;
     }
 }
@@ -1137,7 +1202,10 @@ std::optional<TPublisher::RunClaim> TPublisher::ClaimRun(TPublishResult &r, bool
         d->obs.Message(TPublishMessageKind::Warning, r.Message);
         return std::nullopt;
     }
-    d->lingering.reset();
+    if (d->lingering) {
+        d->lane.Wait(-1); // it has ended; let it leave the lane before it goes
+        d->lingering.reset();
+    }
     FStopped = false;
     d->dryRun = ADryRun;
     return std::optional<RunClaim>(std::in_place, FBusy);
