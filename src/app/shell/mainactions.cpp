@@ -31,10 +31,10 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionSelectDoc", TL_NOOP("Select &Document"), TL_NOOP("Select document"), "File", 0, "", "view-list"},
         // Help, preview and transfer
         {"ActionShowHelp", TL_NOOP("&Help"), TL_NOOP("Show help"), "Actions", 2001, "F1", "help-contents"},
-        {"ActionPreview", TL_NOOP("Pre&view"), TL_NOOP("Preview"), "Actions", 2002, "F12", "document-print-preview"},
+        {"ActionPreview", TL_NOOP("Pre&view"), TL_NOOP("Internal preview"), "Actions", 2002, "F12", "document-print-preview"},
         {"ActionTransfer", TL_NOOP("&Transfer files .."), TL_NOOP("Transfer files"), "Actions", 2003, "F9", "network-transmit"},
         {"ActionShowRef", TL_NOOP("Html &reference"), TL_NOOP("HTML reference"), "Actions", 2004, "F11", "help-browser"},
-        {"ActionExtPreview", TL_NOOP("&ext. preview"), TL_NOOP("Preview in external browser"), "Actions", 2005, "F10", "web-browser"},
+        {"ActionExtPreview", TL_NOOP("&ext. preview"), TL_NOOP("Preview using external browser"), "Actions", 2005, "F10", "web-browser"},
         {"ActionShowLog", TL_NOOP("&Show log file"), TL_NOOP("Show log file"), "Actions", 0, "", "text-x-generic"},
         {"ActionShowMacros", TL_NOOP("&Text macros"), TL_NOOP("Show text macros"), "Actions", 0, "Ctrl+F10", ""},
         // Printing
