@@ -6,6 +6,7 @@
 #include "preview/ui/webview.h"
 #include "app/core/unicodeinifile.h"
 #include "common/testutil.h"
+#include "common/webpage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-// Runs a script in the page and waits (bounded) for its result.
-QVariant evaluate(QWebEngineView *view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 15000))
-        return QStringLiteral("(no answer)");
-    return result;
-}
 
 bool waitLoaded(QSignalSpy &spy, int count = 1)
 {

@@ -9,6 +9,7 @@
 #include "mainwindowtest.h"
 #include "preview/ui/webbrowserwin.h"
 #include "preview/ui/webview.h"
+#include "common/webpage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,19 +21,6 @@
 #include <Qsci/qsciscintilla.h>
 
 namespace {
-
-QVariant evaluate(QWebEngineView *view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 15000))
-        return QStringLiteral("(no answer)");
-    return result;
-}
 
 class PreviewTest : public MainWindowTest {
 protected:

@@ -162,6 +162,21 @@ bool askReplace(const QString &file)
 }
 } // namespace
 
+QString TPreviewController::WritePage(const TMDIForm *w, bool expandTemplates)
+{
+    QStringList problems;
+    const QString page = FPages->Write(
+        SourceOf(w), w->DocId, expandTemplates, Host->Paths.HtmPath,
+        [&](const TTemplateReport &r) {
+            if (r.kind == TTemplateReportKind::trProblem)
+                problems << r.text;
+        },
+        askReplace);
+    if (page.isEmpty() && !problems.isEmpty())
+        ShowError(problems.join(QLatin1Char('\n')));
+    return page;
+}
+
 void TPreviewController::ActionPreviewExecute()
 {
     TMDIForm *w = Host->Documents()->ActiveDocument();
@@ -173,19 +188,9 @@ void TPreviewController::ActionPreviewExecute()
         Host->activateWindow();
         return;
     }
-    QStringList problems;
-    const QString page = FPages->Write(
-        SourceOf(w), w->DocId, true, Host->Paths.HtmPath,
-        [&](const TTemplateReport &r) {
-            if (r.kind == TTemplateReportKind::trProblem)
-                problems << r.text;
-        },
-        askReplace);
-    if (page.isEmpty()) {
-        if (!problems.isEmpty())
-            ShowError(problems.join(QLatin1Char('\n')));
+    const QString page = WritePage(w, true);
+    if (page.isEmpty())
         return;
-    }
     FView->SiteRoot = Host->Paths.HtmPath;
     FView->ShowWebPage(Host, w->Caption(), page, w->TextName);
 }
@@ -209,19 +214,9 @@ void TPreviewController::ActionExtPreviewExecute()
     TMDIForm *w = Host->Documents()->ActiveDocument();
     if (!w)
         return;
-    QStringList problems;
-    const QString page = FPages->Write(
-        SourceOf(w), w->DocId, false, Host->Paths.HtmPath,
-        [&](const TTemplateReport &r) {
-            if (r.kind == TTemplateReportKind::trProblem)
-                problems << r.text;
-        },
-        askReplace);
-    if (page.isEmpty()) {
-        if (!problems.isEmpty())
-            ShowError(problems.join(QLatin1Char('\n')));
+    const QString page = WritePage(w, false);
+    if (page.isEmpty())
         return;
-    }
     const TBrowserCommand command = ExternalBrowserCommand(Host->Settings().ExternalBrowser, page);
     if (command.program.isEmpty()) {
         OpenOnDesktop(QUrl::fromLocalFile(page), page);

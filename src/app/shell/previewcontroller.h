@@ -46,6 +46,9 @@ public:
 
 private:
     TPreviewSource SourceOf(const TMDIForm *w) const;
+    // The page of w for a preview (templates expanded when asked); empty
+    // after the user was told why.
+    QString WritePage(const TMDIForm *w, bool expandTemplates);
     void Refresh(QString &title, QString &url, QString &org);
     void UpdateCommands();
     void ShowEngineChoice();
