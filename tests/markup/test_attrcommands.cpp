@@ -312,7 +312,7 @@ TEST(AttrCommands, TablesAreConsistent)
         int First, Last;
     } ranges[] = {{"Alignment", 4100, 4108}, {"Dimensions", 4001, 4002}, {"Colors", 4201, 4207},
                   {"Fonts", 4722, 4722},     {"Lists", 4507, 4514},      {"Tables", 4905, 4911},
-                  {"Styles", 5001, 5061}};
+                  {"Styles", 5001, 5061},    {"Frames", 4604, 4608},     {"Forms", 4309, 4310}};
     int css = 0;
     for (const auto &table : {AttributeCommands(), CssCommands()})
         for (const TAttrCommand &c : table) {
@@ -336,13 +336,15 @@ TEST(AttrCommands, TablesAreConsistent)
             }
         }
     EXPECT_EQ(css, 61);
-    EXPECT_EQ(names.size(), 34 + 62);
+    // 7 of them belong to frames and forms.
+    EXPECT_EQ(names.size(), 34 + 62 + 7);
     const std::pair<const char *, int> expected[] = {
         {"ActionAlignLeft", 4100}, {"ActionAlignJust", 4106}, {"ActionAlignBase", 4108}, {"ActionHeight", 4001},
         {"ActionTextColor", 4201}, {"ActionColor", 4206},     {"ActionBgImg", 4207},     {"ActionFontColor", 4722},
         {"ActionListStart", 4510}, {"ActionColgroup", 4905},  {"ActionCellpadding", 4911}, {"ActionMargin", 5001},
         {"ActionFontSize", 5008},  {"ActionBorderTopColor", 5033}, {"ActionListAll", 5054},
-        {"ActionStyleBgTransp", 5061}};
+        {"ActionStyleBgTransp", 5061}, {"ActionFScroll", 4604}, {"ActionFBorder", 4608}, {"ActionFormSize", 4309},
+        {"ActionFormMax", 4310}};
     for (const auto &[name, tag] : expected) {
         const TAttrCommand *c = FindAttrCommand(S(name));
         ASSERT_NE(c, nullptr) << name;

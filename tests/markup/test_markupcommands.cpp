@@ -30,7 +30,8 @@ TEST(MarkupCommands, TableIsConsistent)
     const struct {
         const char *Category;
         int First, Last;
-    } ranges[] = {{"Global", 4401, 4420}, {"Lists", 4501, 4516}, {"Fonts", 4701, 4722}, {"Wrapping", 4951, 4954}};
+    } ranges[] = {{"Global", 4401, 4420}, {"Lists", 4501, 4516}, {"Fonts", 4701, 4722}, {"Wrapping", 4951, 4954},
+                  {"Tables", 4901, 4912}};
     for (const TMarkupCommand &c : TagPairCommands()) {
         EXPECT_FALSE(names.contains(S(c.Name))) << c.Name;
         EXPECT_FALSE(tags.contains(c.Tag)) << c.Name;
@@ -49,7 +50,7 @@ TEST(MarkupCommands, TableIsConsistent)
             EXPECT_FALSE(QKeySequence(S(c.Key), QKeySequence::PortableText).isEmpty()) << c.Key;
         }
     }
-    EXPECT_EQ(names.size(), 43);
+    EXPECT_EQ(names.size(), 47);
 }
 
 TEST(MarkupCommands, CommandNumbersOfTheKeyboardLayout)
@@ -58,7 +59,7 @@ TEST(MarkupCommands, CommandNumbersOfTheKeyboardLayout)
         {"ActionHead", 4401}, {"ActionSection", 4404}, {"ActionHorLine", 4409}, {"ActionComment", 4411},
         {"ActionSpan", 4418}, {"ActionListItem", 4503}, {"ActionSummary", 4516}, {"ActionHd1", 4701},
         {"ActionTextAlignRight", 4709}, {"ActionBold", 4712}, {"ActionEmp", 4721}, {"ActionNewline", 4951},
-        {"ActionClear", 4954}};
+        {"ActionClear", 4954}, {"ActionTabRow", 4902}, {"ActionTabData", 4904}, {"ActionTable", 4912}};
     for (const auto &[name, tag] : expected) {
         const TMarkupCommand *c = FindMarkupCommand(S(name));
         ASSERT_NE(c, nullptr) << name;
@@ -72,8 +73,22 @@ TEST(MarkupActions, DocumentWindowGetsEveryCommand)
     TMDIForm form(nullptr, ftHtml);
     TMarkupActions *m = CreateTagPairActions(&form);
     // The table commands and the character entities.
+    qsizetype asking = 0;
+    for (const TInsertCommand &c : InsertCommands())
+        if (QAction *a = m->Action(S(c.Name))) {
+            ++asking;
+            EXPECT_EQ(a->text(), S(c.Caption));
+            if (*c.Hint) {
+                EXPECT_EQ(a->toolTip(), S(c.Hint));
+            }
+            EXPECT_EQ(a->property("tag").toInt(), c.Tag);
+            EXPECT_EQ(a->shortcut(), QKeySequence(S(c.Key), QKeySequence::PortableText)) << c.Name;
+        }
+    for (const char *name : {"ActionNewTable", "ActionFrameCols", "ActionFrameRef", "ActionIFrames", "ActionForm",
+                             "ActionInputRadio", "ActionTextArea", "ActionSelectOpt", "ActionFormValue"})
+        EXPECT_NE(m->Action(S(name)), nullptr) << name;
     ASSERT_EQ(m->Actions().size(),
-              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size() + 1));
+              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size() + asking + 1));
     EXPECT_TRUE(form.Actions().contains(m->Action(S("ActionHtmlCode"))));
     const QList<QAction *> all = form.Actions();
     for (const TMarkupCommand &c : TagPairCommands()) {
@@ -139,14 +154,14 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     QStringList titles;
     for (QMenu *menu : menus)
         titles << menu->title();
-    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("Ali&gnment"),
-                                   S("Attri&butes"), S("St&yles")}));
+    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("&Frames"), S("F&orms"),
+                                   S("Ali&gnment"), S("Attri&butes"), S("St&yles")}));
     EXPECT_EQ(menus[1]->objectName(), S("MenuMarkupFont"));
     QMap<QAction *, int> inMenus;
     CountActions(insert.actions(), inMenus);
 
     QMap<QAction *, int> onPages;
-    for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"}) {
+    for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles"}) {
         QToolBar bar;
         FillMarkupToolPage(&bar, S(page), m.Actions());
         EXPECT_FALSE(bar.actions().isEmpty()) << page;
@@ -199,7 +214,7 @@ TEST(MarkupActions, ContextMenuHoldsItsSubmenusOnly)
     QStringList titles;
     for (QMenu *menu : AddMarkupMenus(&code, m.Actions(), true))
         titles << menu->title();
-    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("Ali&gnment")}));
+    EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("&Frames"), S("Ali&gnment")}));
 }
 
 } // namespace

@@ -180,7 +180,7 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
     if (w->pmiInsertCode)
         AddMarkupMenus(w->pmiInsertCode, m->Actions(), true);
     if (w->pcTools)
-        for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"})
+        for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles", "Other"})
             if (auto *tb = w->pcTools->findChild<QToolBar *>(QStringLiteral("tb") + QString::fromLatin1(page)))
                 FillMarkupToolPage(tb, QString::fromLatin1(page), m->Actions());
 }

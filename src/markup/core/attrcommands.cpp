@@ -79,6 +79,21 @@ const std::array kAttributes = {
         TL_NOOP("Cell spacing (outside)"), "", " cellspacing=\"%s\"", atSize, "2"),
     NUM("ActionCellpadding", TL_NOOP("&inside"), TL_NOOP("Inner cell distance "), 4911, "Tables",
         TL_NOOP("Cell pading (inside)"), "", " cellpadding=\"%s\"", atSize, "2"),
+    // Frames
+    TAttrCommand{"ActionFScroll", TL_NOOP("&Scrollbars"), "", 4604, "Frames", akList, " scrolling=\"%s\"", 0, true,
+                 TL_NOOP("Scroll bars"), "", "yes,no", "", atNumber, ""},
+    FIXED("ActionFNoResize", TL_NOOP("&Fixed size"), "", 4605, "Frames", " noresize", 0),
+    NUM("ActionFMWidth", TL_NOOP("Hor. &distance"), "", 4606, "Frames", TL_NOOP("Hor. frame spacing:"), "",
+        " marginwidth=\"%s\"", atNumber, "5"),
+    NUM("ActionFMHeight", TL_NOOP("&Vert. distance"), "", 4607, "Frames", TL_NOOP("Vert. frame spacing:"), "",
+        " marginheight=\"%s\"", atNumber, "5"),
+    NUM("ActionFBorder", TL_NOOP("&Frame borders"), "", 4608, "Frames", TL_NOOP("Frame border width:"), "",
+        " border=\"%s\"", atNumber, "2"),
+    // Forms
+    NUM("ActionFormSize", TL_NOOP("&Length of text field"), "", 4309, "Forms", TL_NOOP("Size of text area:"), "",
+        " size=\"%s\"", atNumber, "20"),
+    NUM("ActionFormMax", TL_NOOP("&Max. text length"), "", 4310, "Forms", TL_NOOP("Max. length of text input:"), "",
+        " maxlength=\"%s\"", atNumber, "20"),
 };
 
 #define CSSNUM(name, caption, hint, tag, label, tail, format, start) \

@@ -59,6 +59,11 @@ const std::array kCommands = {
     PAIR("ActionSup", TL_NOOP("&Superscript"), TL_NOOP("Superscript font <sup>"), "Ctrl+H", 4719, "Fonts", "<sup>", "</sup>", kInline),
     PAIR("ActionStrong", TL_NOOP("&Strong"), TL_NOOP("Strong font <strong>"), "", 4720, "Fonts", "<strong>", "</strong>", kInline),
     PAIR("ActionEmp", TL_NOOP("&Emphasized"), TL_NOOP("Emphasized fon <em>"), "", 4721, "Fonts", "<em>", "</em>", kInline),
+    // Tables 4901..
+    PAIR("ActionTabRow", TL_NOOP("&Row"), TL_NOOP("Insert row <tr>"), "", 4902, "Tables", "<tr>", "</tr>", kInline),
+    PAIR("ActionTabTitle", TL_NOOP("&Title"), TL_NOOP("Insert column title <th>"), "", 4903, "Tables", "<th>", "</th>", kInline),
+    PAIR("ActionTabData", TL_NOOP("&Data"), TL_NOOP("Insert data field <td>"), "Ctrl+Shift+F", 4904, "Tables", "<td>", "</td>", kInline),
+    PAIR("ActionTable", TL_NOOP("&Structure"), TL_NOOP("Table structure"), "", 4912, "Tables", "<table>", "</table>", kBlock),
     // Wrapping 4951..
     PIECE("ActionNewline", TL_NOOP("New &line"), TL_NOOP("Insert line break <br>"), "Ctrl+N", 4951, "Wrapping", "<br>", true),
     PAIR("ActionNoBreak", TL_NOOP("&No line break"), TL_NOOP("no line break"), "", 4952, "Wrapping", "<nobr>", "</nobr>", kInline),
@@ -73,7 +78,8 @@ const std::array kCommands = {
 constexpr const char *kGlobalItems[] = {
     "ActionHead", "ActionTitle", "ActionBody", "-", "ActionSection", "ActionSpan", "ActionDiv", "ActionQuote", "-",
     "ActionHorLine", "ActionNewline", "ActionClear", "ActionNoBreak", "ActionFixSpace", "ActionSoftHyphen", "-",
-    "ActionComment"};
+    "ActionComment", "-", "ActionLink", "ActionTarget", "ActionGoto", "ActionImage", "-", "ActionMailto",
+    "ActionMailtoCode"};
 constexpr const char *kFontItems[] = {
     "ActionHd1", "ActionHd2", "ActionHd3", "ActionHd4", "ActionHd5", "ActionHd6", "-",
     "ActionTextAlignLeft", "ActionTextAlignCenter", "ActionTextAlignRight", "-",
@@ -127,7 +133,22 @@ constexpr const char *kCssBackgrounds[] = {"ActionStyleBg", "ActionStyleBgCol", 
                                            "ActionStyleBgImg", "ActionStyleBgRpt", "ActionStyleBgAtt",
                                            "ActionStyleBgPos"};
 
-constexpr const char *kTablesPage[] = {">TableProps"};
+constexpr const char *kTableMenuItems[] = {
+    "ActionNewTable", "ActionTable", "ActionTabRow", "ActionTabTitle", "ActionTabData", "-",
+    "ActionBorder", "ActionCellspacing", "ActionCellpadding", "-", "ActionColSpan", "ActionRowspan", "-",
+    "ActionColgroup", "ActionColWidth"};
+constexpr const char *kTablesPage[] = {"ActionNewTable", "ActionTable", "ActionTabRow", "ActionTabTitle",
+                                       "ActionTabData", "-", ">TableProps"};
+constexpr const char *kFrameItems[] = {"ActionFrameCols", "ActionFrameRows", "ActionFrameRef", "ActionIFrames", "-",
+                                       "ActionFScroll", "ActionFNoResize", "ActionFMWidth", "ActionFMHeight",
+                                       "ActionFBorder"};
+constexpr const char *kFormMenuItems[] = {
+    "ActionForm", "-", "ActionInputText", "ActionInputPwd", "ActionTextArea", "ActionFormSize", "ActionFormMax",
+    "ActionFormValue", "-", "ActionInputRadio", "ActionInputCheck", "ActionInputButton", "-", ">SelectField"};
+constexpr const char *kSelectField[] = {"ActionSelect", "ActionSelectGroup", "ActionSelectOpt"};
+constexpr const char *kOtherItems[] = {
+    "ActionDate", "ActionMonth", "ActionYear", "-", "ActionFileSize", "ActionHashMD5", "ActionHashSHA1",
+    "ActionHashSHA256", "-", "ActionJSBody", "ActionJSInclude", "ActionJSLink", "ActionJsText", "ActionJsDecode"};
 constexpr const char *kAttributesPage[] = {">BodyColors", ">Alignments", ">Size", ">ListProps", "-",
                                            "ActionColor", "ActionBgImg"};
 
@@ -135,10 +156,13 @@ const std::array kGroups = {
     TMarkupGroup{"Global", TL_NOOP("&Global"), kGlobalItems, true},
     TMarkupGroup{"Font", TL_NOOP("&Font"), kFontItems, true},
     TMarkupGroup{"Lists", TL_NOOP("&Lists"), kListMenuItems, true},
-    TMarkupGroup{"Tables", TL_NOOP("&Tables"), kTableProps, true},
+    TMarkupGroup{"Tables", TL_NOOP("&Tables"), kTableMenuItems, true},
+    TMarkupGroup{"Frames", TL_NOOP("&Frames"), kFrameItems, true},
+    TMarkupGroup{"Forms", TL_NOOP("F&orms"), kFormMenuItems, false},
     TMarkupGroup{"Alignment", TL_NOOP("Ali&gnment"), kAlignItems, true},
     TMarkupGroup{"Attributes", TL_NOOP("Attri&butes"), kAttributeMenuItems, false},
     TMarkupGroup{"Styles", TL_NOOP("St&yles"), kStyleItems, false},
+    TMarkupGroup{"Other", TL_NOOP("&Other"), kOtherItems, false},
 };
 
 const std::array kSubMenus = {
@@ -160,6 +184,8 @@ const std::array kSubMenus = {
     TMarkupSubMenu{"CssBorderColor", TL_NOOP("&Color"), kCssBorderColor},
     TMarkupSubMenu{"CssLists", TL_NOOP("Lists"), kCssLists},
     TMarkupSubMenu{"CssBackgrounds", TL_NOOP("Backgrounds"), kCssBackgrounds},
+    // The button's own click makes a selection list; its drop-down holds the rest.
+    TMarkupSubMenu{"SelectField", TL_NOOP("&Selection field"), kSelectField, "ActionSelect"},
 };
 
 const std::array kToolPages = {
@@ -167,8 +193,11 @@ const std::array kToolPages = {
     TMarkupToolPage{"Fonts", kFontItems},
     TMarkupToolPage{"Lists", kListItems},
     TMarkupToolPage{"Tables", kTablesPage},
+    TMarkupToolPage{"Frames", kFrameItems},
+    TMarkupToolPage{"Forms", kFormMenuItems},
     TMarkupToolPage{"Attributes", kAttributesPage},
     TMarkupToolPage{"Styles", kStyleItems},
+    TMarkupToolPage{"Other", kOtherItems},
 };
 
 } // namespace

@@ -65,11 +65,12 @@ struct TMarkupSubMenu {
     const char *Key; // "BodyColors"
     const char *Caption; // "Body colors"
     std::span<const char *const> Items;
+    const char *ClickAction = nullptr; // on a tool page: the button's own click runs it
 };
 
 // The commands of one page of the document window's tool pages.
 struct TMarkupToolPage {
-    const char *Page; // "Global", "Fonts", "Lists", "Tables", "Attributes", "Styles"
+    const char *Page; // "Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles", "Other"
     std::span<const char *const> Items;
 };
 

@@ -132,6 +132,7 @@ TMarkupActions::TMarkupActions(QWidget *window, TEditorControl *editor, std::fun
             const TAttrCommand *row = &cmd;
             connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
         }
+    CreateInsertActions(addAction);
     QAction *entities = MakeAction(addAction, "ActionHtmlCode", TL_NOOP("&Character entities .."),
                                    TL_NOOP("Insert a character entity"), 0, "Other", "");
     connect(entities, &QAction::triggered, this, [this] {
@@ -309,6 +310,7 @@ TMarkupActions *CreateTagPairActions(TMDIForm *form)
                                      return form->AddAction(name, caption, hint, tag, category);
                                  });
     m->SetTextPath([form] { return form->TextPath; });
+    m->SetForm(form);
     return m;
 }
 
@@ -345,6 +347,12 @@ void AddItems(QWidget *target, std::span<const char *const> items, const QHash<Q
                 button->setMenu(m);
                 button->setPopupMode(QToolButton::InstantPopup);
                 button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                if (sub->ClickAction) {
+                    if (QAction *click = actions.value(QString::fromLatin1(sub->ClickAction))) {
+                        button->setPopupMode(QToolButton::MenuButtonPopup);
+                        QObject::connect(button, &QToolButton::clicked, click, &QAction::trigger);
+                    }
+                }
                 m->setParent(button, m->windowFlags());
                 if (pendingSeparator)
                     bar->addSeparator();

@@ -24,6 +24,7 @@
 // undo step.
 #include "document/core/doctypes.h"
 #include "markup/core/attrcommands.h"
+#include "markup/core/insertcommands.h"
 #include "markup/core/markupcommands.h"
 #include "markup/core/tagpair.h"
 
@@ -74,10 +75,14 @@ public:
     // Runs one command on the editor (what its action's trigger does).
     void Execute(const TMarkupCommand &cmd);
     void Execute(const TAttrCommand &cmd);
+    void Execute(const TInsertCommand &cmd);
 
     // The document's folder, where file dialogs start and links are relative
     // to (with trailing "/"); empty by default.
     void SetTextPath(std::function<QString()> textPath) { FTextPath = std::move(textPath); }
+    // The document window the commands belong to (its date format and
+    // decimal separator); nullptr: defaults.
+    void SetForm(TMDIForm *form) { FForm = form; }
 
     // The comment text asked for when nothing is selected; false: cancelled.
     // Default: a one-line input titled "Insert comment" with the label "Text:".
@@ -89,11 +94,14 @@ private:
     std::function<TFileTypes()> FFileType;
     std::function<QString()> FTextPath;
     QHash<QString, QAction *> FActions;
+    TMDIForm *FForm = nullptr;
 
     QAction *MakeAction(const TAddAction &addAction, const char *name, const char *caption, const char *hint,
                         int tag, const char *category, const char *key);
     TFileTypes FileType() const { return FFileType ? FFileType() : ftHtml; }
     void InsertNumberAttr(const QString &caption, const char *format, TAttrType kind, const QString &start);
+    void CreateInsertActions(const TAddAction &addAction);
+    QString TextPath() const { return FTextPath ? FTextPath() : QString(); }
 };
 
 // The actions of a document window, created through form->AddAction.
