@@ -49,6 +49,7 @@ const std::vector<TKeyCase> &KeyCases()
         {"ActionComment", "Ctrl+Shift+K", "«note|", "<!-- «note|-->"},
         {"ActionSection", "Ctrl+P", "«Hi|", "<p>«Hi|</p>"},
         {"ActionListItem", "Ctrl+L", "«one|", "<li>«one|</li>"},
+        {"ActionTabData", "Ctrl+Shift+F", "«x|", "<td>«x|</td>"},
         {"ActionHd1", "Alt+1", "«T|", "<h1>«T|</h1>"},
         {"ActionHd2", "Alt+2", "«T|", "<h2>«T|</h2>"},
         {"ActionHd3", "Alt+3", "«T|", "<h3>«T|</h3>"},

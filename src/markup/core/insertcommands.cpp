@@ -18,7 +18,7 @@ namespace {
 
 const std::array kCommands = {
     // Global 4401..
-    TInsertCommand{"ActionLink", TL_NOOP("&Link"), TL_NOOP("Html link"), "Ctrl+L", 4403, "Global", ikLink,
+    TInsertCommand{"ActionLink", TL_NOOP("&Link"), TL_NOOP("Html link"), "", 4403, "Global", ikLink,
                    TL_NOOP("Insert reference"), "", "", "", "", "", "", 0, 0, "", true, "a {}"},
     TInsertCommand{"ActionMailto", TL_NOOP("&uncoded mail address"), TL_NOOP("Insert uncoded mailto link"), "", 4405,
                    "Global", ikMailto, "", "", "", "", "", "", "", 0, 0, ""},
