@@ -87,8 +87,19 @@ TEST(MarkupActions, DocumentWindowGetsEveryCommand)
     for (const char *name : {"ActionNewTable", "ActionFrameCols", "ActionFrameRef", "ActionIFrames", "ActionForm",
                              "ActionInputRadio", "ActionTextArea", "ActionSelectOpt", "ActionFormValue"})
         EXPECT_NE(m->Action(S(name)), nullptr) << name;
-    ASSERT_EQ(m->Actions().size(),
-              qsizetype(TagPairCommands().size() + AttributeCommands().size() + CssCommands().size() + asking + 1));
+    EXPECT_EQ(asking, qsizetype(InsertCommands().size()));
+    for (const TConvertCommand &c : ConvertCommands()) {
+        QAction *a = m->Action(S(c.Name));
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->text(), S(c.Caption));
+        EXPECT_EQ(a->property("tag").toInt(), c.Tag);
+        EXPECT_EQ(a->property("category").toString(), S("Actions"));
+    }
+    ASSERT_NE(m->Action(S("ActionEditTag")), nullptr);
+    EXPECT_EQ(m->Action(S("ActionEditTag"))->property("tag").toInt(), 4413);
+    // The character entities and the tag editor.
+    ASSERT_EQ(m->Actions().size(), qsizetype(TagPairCommands().size() + AttributeCommands().size() +
+                                             CssCommands().size() + asking + ConvertCommands().size() + 2));
     EXPECT_TRUE(form.Actions().contains(m->Action(S("ActionHtmlCode"))));
     const QList<QAction *> all = form.Actions();
     for (const TMarkupCommand &c : TagPairCommands()) {
@@ -155,13 +166,14 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     for (QMenu *menu : menus)
         titles << menu->title();
     EXPECT_EQ(titles, QStringList({S("&Global"), S("&Font"), S("&Lists"), S("&Tables"), S("&Frames"), S("F&orms"),
-                                   S("Ali&gnment"), S("Attri&butes"), S("St&yles")}));
+                                   S("Ali&gnment"), S("Attri&butes"), S("St&yles"), S("&Other")}));
     EXPECT_EQ(menus[1]->objectName(), S("MenuMarkupFont"));
     QMap<QAction *, int> inMenus;
     CountActions(insert.actions(), inMenus);
 
     QMap<QAction *, int> onPages;
-    for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles"}) {
+    for (const char *page :
+         {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles", "Other"}) {
         QToolBar bar;
         FillMarkupToolPage(&bar, S(page), m.Actions());
         EXPECT_FALSE(bar.actions().isEmpty()) << page;
@@ -178,7 +190,10 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     for (QAction *a : m.Actions()) {
         // The character entities are reached from the document tool bar and
         // the context menu's symbols item instead.
-        if (a->objectName() == S("ActionHtmlCode"))
+        if (a->objectName() == S("ActionHtmlCode") || a->objectName() == S("ActionEditTag"))
+            continue;
+        // The conversions have the "&Convert" menu of "&Edit" instead.
+        if (FindConvertCommand(a->objectName()))
             continue;
         EXPECT_EQ(inMenus.value(a), 1) << a->objectName().toStdString();
         EXPECT_EQ(onPages.value(a), 1) << a->objectName().toStdString();

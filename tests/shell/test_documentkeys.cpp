@@ -7,7 +7,13 @@
 #include "document/ui/editorcontrol.h"
 #include "mainwindowtest.h"
 #include "markup/markedtext.h"
+#include "markup/ui/inputtextdialog.h"
+#include "markup/ui/refdialogs.h"
+#include "markup/ui/valuedialogs.h"
 #include "search/ui/findrepldialog.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <QAction>
 #include <QApplication>
@@ -39,8 +45,19 @@ bool FindDialogShown(bool replace)
     return false;
 }
 
+// Texts of today's date, made once.
+const char *Today(const QString &text)
+{
+    static std::vector<std::string> keep;
+    keep.reserve(4);
+    keep.push_back(text.toStdString());
+    return keep.back().c_str();
+}
+
 const std::vector<TKeyCase> &KeyCases()
 {
+    static const char *year = Today(QString::number(QDate::currentDate().year()) + QLatin1Char('|'));
+    static const char *month = Today(QLocale().standaloneMonthName(QDate::currentDate().month()) + QLatin1Char('|'));
     static const std::vector<TKeyCase> cases = {
         {"ActionNewline", "Ctrl+N", "ab|cd", "ab<br>\r\n|cd"},
         {"ActionSoftHyphen", "Ctrl+-", "ab|cd", "ab&shy;|cd"},
@@ -50,6 +67,13 @@ const std::vector<TKeyCase> &KeyCases()
         {"ActionSection", "Ctrl+P", "«Hi|", "<p>«Hi|</p>"},
         {"ActionListItem", "Ctrl+L", "«one|", "<li>«one|</li>"},
         {"ActionTabData", "Ctrl+Shift+F", "«x|", "<td>«x|</td>"},
+        // The dialogs answer as set up in the test.
+        {"ActionImage", "Ctrl+Alt+I", "|", "<img src=\"a.png\" border=\"0\">|"},
+        {"ActionTarget", "Ctrl+Shift+T", "«T|", "<a name=\"n\">«T|</a>"},
+        {"ActionGoto", "Ctrl+Shift+G", "|", "<a href=\"#n\">|</a>"},
+        {"ActionDate", "Ctrl+Alt+D", "|", "2024-03-05|"},
+        {"ActionMonth", "Ctrl+Alt+O", "|", month},
+        {"ActionYear", "Ctrl+Alt+Y", "|", year},
         {"ActionHd1", "Alt+1", "«T|", "<h1>«T|</h1>"},
         {"ActionHd2", "Alt+2", "«T|", "<h2>«T|</h2>"},
         {"ActionHd3", "Alt+3", "«T|", "<h3>«T|</h3>"},
@@ -109,6 +133,28 @@ TEST_F(DocumentKeysTest, EveryDefaultKeyOfTheDocumentCommandsDoesItsCommand)
     QsciScintilla *editor = w->TextBuffer->Sci();
     // A bookmark for the command that deletes them all.
     const auto setBookmark = [w] { w->TextBuffer->SetBookmark(3, TBufferCoord{1, 2}); };
+
+    TImageDialog::Hook = [](const TImageRequest &, QString &image, TImageAttrs &) {
+        image = QStringLiteral("a.png");
+        return true;
+    };
+    TInputTextDialog::Hook = [](const TInputTextRequest &, QString &text) {
+        text = QStringLiteral("n");
+        return true;
+    };
+    TDateDialog::Hook = [](int &format, QDate &date) {
+        format = 0;
+        date = QDate(2024, 3, 5);
+        return true;
+    };
+    struct TUnhook {
+        ~TUnhook()
+        {
+            TImageDialog::Hook = nullptr;
+            TInputTextDialog::Hook = nullptr;
+            TDateDialog::Hook = nullptr;
+        }
+    } unhook;
 
     QStringList tried;
     for (const TKeyCase &c : KeyCases()) {

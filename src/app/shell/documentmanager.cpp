@@ -11,6 +11,7 @@
 #include "app/shell/tabstrip.h"
 #include "app/ui/messagebox.h"
 #include "markup/ui/markupactions.h"
+#include "markup/ui/markupshared.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +77,14 @@ TDocumentManager::TDocumentManager(THauptForm *host) : QObject(host), Host(host)
     });
 }
 
-TDocumentManager::~TDocumentManager() = default;
+TDocumentManager::~TDocumentManager()
+{
+    // The settings go with the main window.
+    if (MarkupShared().Owner == this) {
+        MarkupShared().Settings = nullptr;
+        MarkupShared().Owner = nullptr;
+    }
+}
 
 int TDocumentManager::GetId() { return Host->IdList.NewId(); }
 QString TDocumentManager::HtmPath() const { return Host->Paths.HtmPath; }
@@ -174,11 +182,17 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
 {
     // The markup subsystem sits above the document window, so the main
     // window hands each new window its commands, menus and tool pages.
+    // The commands keep their anchor and mail lists in the program settings.
+    MarkupShared().Settings = &Host->Settings();
+    MarkupShared().Owner = this;
     TMarkupActions *m = CreateTagPairActions(w);
     if (w->MenuInsert)
         AddMarkupMenus(w->MenuInsert, m->Actions());
     if (w->pmiInsertCode)
         AddMarkupMenus(w->pmiInsertCode, m->Actions(), true);
+    if (w->MenuEdit)
+        AddConvertMenu(w->MenuEdit, w->Actions());
+    m->OpenTextDocument = [this, w](const QString &text) { OpenTagFreeText(w, text); };
     if (w->pcTools)
         for (const char *page : {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms", "Attributes", "Styles", "Other"})
             if (auto *tb = w->pcTools->findChild<QToolBar *>(QStringLiteral("tb") + QString::fromLatin1(page)))
@@ -212,6 +226,22 @@ void TDocumentManager::BuildKeyStrokes(const TMDIForm *w)
         if (a->shortcut() != key)
             a->setShortcut(key);
     }
+}
+
+void TDocumentManager::OpenTagFreeText(TMDIForm *source, const QString &text)
+{
+    TMDIForm *w = NewWindow(ftText);
+    const QFileInfo fi(source->TextName);
+    const QString name = source->TextPath + fi.completeBaseName() + QStringLiteral(".txt");
+    w->TextName = name;
+    w->TextPath = source->TextPath;
+    w->setWindowTitle(name);
+    w->TextBuffer->SetText(text);
+    w->TextBuffer->SetModified(true);
+    // Saving writes under that name without asking, unless a file of that
+    // name is there already: then the name is asked for, as for a new text.
+    w->Status = (!source->TextPath.isEmpty() && !QFileInfo::exists(name)) ? tsOld : tsNew;
+    InsertTab(w, name, {name, ftText});
 }
 
 TMDIForm *TDocumentManager::NewWindow(TFileTypes type)

@@ -120,6 +120,8 @@ private:
     QString InfoText(const TMDIForm *w) const;
     void ApplyTypeSettings(TMDIForm *w);
     void AddMarkupCommands(TMDIForm *w);
+    // The plain text of a page as a new text document beside it.
+    void OpenTagFreeText(TMDIForm *source, const QString &text);
     QString TypeFilter(TFileTypes type) const;
     QString AllFilter() const;
 

@@ -1034,6 +1034,11 @@ int TEditorControl::TabWidth() const
     return FSci->tabWidth();
 }
 
+int TEditorControl::RightEdge() const
+{
+    return FSci->edgeMode() == QsciScintilla::EdgeNone ? 0 : FSci->edgeColumn();
+}
+
 void TEditorControl::SetRightEdge(int column)
 {
     if (column <= 0) {

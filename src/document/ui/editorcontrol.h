@@ -252,6 +252,7 @@ public:
     void SetTabWidth(int width);
     int TabWidth() const;
     void SetRightEdge(int column); // 0: none
+    int RightEdge() const; // 0: none
     void SetEditorFont(const QFont &font);
     QFont EditorFont() const;
     void SetBackgroundColor(const QColor &colour);

@@ -121,6 +121,7 @@ public:
     int TextLangId() const { return FTextLangId; }
     void SetTextLangId(int langId);
     bool DecComma() const { return FDecComma; }
+    void SetDecComma(bool comma) { FDecComma = comma; }
     // The file's line break and final break as last loaded (for information).
     const TTextFileFormat &FileInfo() const { return FFileInfo; }
 

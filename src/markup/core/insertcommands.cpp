@@ -3,6 +3,7 @@
 #include "app/core/translation.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
@@ -17,7 +18,8 @@ namespace {
 #define HTML_FILTER TL_NOOP("HTML document") "|*.htm;*.html|" TL_NOOP("all") "|*.*"
 
 const std::array kCommands = {
-    // Global 4401..
+    // Global 4401.. (Ctrl+L stays with the list item, whose key the
+    // default layout lets win.)
     TInsertCommand{"ActionLink", TL_NOOP("&Link"), TL_NOOP("Html link"), "", 4403, "Global", ikLink,
                    TL_NOOP("Insert reference"), "", "", "", "", "", "", 0, 0, "", true, "a {}"},
     TInsertCommand{"ActionMailto", TL_NOOP("&uncoded mail address"), TL_NOOP("Insert uncoded mailto link"), "", 4405,
@@ -74,7 +76,7 @@ const std::array kCommands = {
     ROW("ActionDate", TL_NOOP("Full &Date"), "", "Ctrl+Alt+D", 4802, "Other", ikDate, "", "", "", "", "", "", "", 0, 0,
         ""),
     ROW("ActionJSBody", TL_NOOP("Javascript &structure"), "", "", 4803, "Other", ikLines, "", "", "", "", "",
-        "%indent%<script language=\"JavaScript\" type=\"text/javascript\">\n%indent%%tab%<!--\n%indent%%tab%\n"
+        "%indent%<script language=\"JavaScript\" type=\"text/javascript\">\n%indent%%tab%<!--\n%tab%\n"
         "%indent%%tab%//-->\n%indent%</script>",
         "", 2, 0, ""),
     ROW("ActionJSLink", TL_NOOP("JavaScript &link"), TL_NOOP("Call Javascript function in link"), "", 4804, "Other",
@@ -414,6 +416,31 @@ QString HashHex(const QString &algorithm, const QByteArray &data)
     else
         return QString();
     return QString::fromLatin1(QCryptographicHash::hash(data, alg).toHex());
+}
+
+QString ImageTagText(const QString &image, const QString &attrs)
+{
+    return QStringLiteral("<img src=\"") + EscapeAttr(image) + u'"' + attrs + u'>';
+}
+
+QString HashFileHex(const QString &algorithm, const QString &fileName)
+{
+    QCryptographicHash::Algorithm alg;
+    if (algorithm == QLatin1String("MD5"))
+        alg = QCryptographicHash::Md5;
+    else if (algorithm == QLatin1String("SHA1"))
+        alg = QCryptographicHash::Sha1;
+    else if (algorithm == QLatin1String("SHA256"))
+        alg = QCryptographicHash::Sha256;
+    else
+        return QString();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(alg);
+    if (!hash.addData(&f))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString JsArgumentText(const QString &clip, int rightEdge)

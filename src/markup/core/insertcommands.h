@@ -139,6 +139,11 @@ std::optional<std::pair<int, int>> SizeTextRange(const QString &line, int caretI
 // "MD5", "SHA1" or "SHA256" of data in lower-case hex; empty for others.
 QString HashHex(const QString &algorithm, const QByteArray &data);
 
+// The image element for a link and an attribute text.
+QString ImageTagText(const QString &image, const QString &attrs);
+// The hash of a file's bytes (HashHex); empty when it cannot be read.
+QString HashFileHex(const QString &algorithm, const QString &fileName);
+
 // The clipboard text as a script string argument, broken into continued
 // lines at the right edge.
 QString JsArgumentText(const QString &clip, int rightEdge);

@@ -6,34 +6,27 @@
 #include "app/core/translation.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
+#include "app/core/sizetext.h"
+#include "app/ui/messagebox.h"
+#include "markup/core/anchorsource.h"
 #include "markup/ui/dialogplace.h"
+#include "markup/ui/markupshared.h"
+#include "markup/ui/refdialogs.h"
+#include "markup/ui/valuedialogs.h"
 #include "markup/ui/inputnumber.h"
 #include "markup/ui/inputtextdialog.h"
 #include "markup/ui/linkdialog.h"
 #include "markup/ui/texteingabe.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRandomGenerator>
 
 namespace {
-
-// Commands whose dialogs exist; the others get no action yet.
-bool Ready(TInsertCommandKind kind)
-{
-    switch (kind) {
-    case ikNewTable:
-    case ikSkeleton:
-    case ikInputLine:
-    case ikTwoFields:
-    case ikOneField:
-    case ikTextArea:
-    case ikFrameRef:
-    case ikFilePair:
-    case ikInputText:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString TranslatedFilterText(const char *filter)
 {
@@ -53,12 +46,17 @@ QString Tr(const char *text)
 void TMarkupActions::CreateInsertActions(const TAddAction &addAction)
 {
     for (const TInsertCommand &cmd : InsertCommands()) {
-        if (!Ready(cmd.Kind))
-            continue;
         QAction *a = MakeAction(addAction, cmd.Name, cmd.Caption, cmd.Hint, cmd.Tag, cmd.Category, cmd.Key);
         const TInsertCommand *row = &cmd;
         connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
+        if (cmd.Kind == ikJsText) {
+            // Only while the clipboard holds text.
+            const auto update = [a] { a->setEnabled(!QGuiApplication::clipboard()->text().isEmpty()); };
+            update();
+            connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, a, update);
+        }
     }
+    MailKey = [] { return int(QRandomGenerator::global()->bounded(128, 256)); };
 }
 
 void TMarkupActions::Execute(const TInsertCommand &cmd)
@@ -138,7 +136,141 @@ void TMarkupActions::Execute(const TInsertCommand &cmd)
         InsertAtCursor(FEditor, type, FillFormatN(cmd.Format, {text}), 0);
         return;
     }
-    default:
+    case ikLink: {
+        QString attrs, url;
+        QString text = context().SelText;
+        if (!TURLEingabeDialog::HtmlRef(FWindow, title, TextPath(), attrs, text, url))
+            return;
+        ApplyEdit(FEditor, LinkEdit(context(), url, attrs, text));
+        return;
+    }
+    case ikImage: {
+        QString image, attrs;
+        if (!TImageDialog::Execute(FWindow, TextPath(), image, attrs))
+            return;
+        InsertAtCursor(FEditor, type, ImageTagText(image, attrs), 0);
+        return;
+    }
+    case ikTarget: {
+        QString name;
+        if (!TInputTextDialog::Ask(FWindow, {MousePosBelow(20), title, label1, {}}, name,
+                                   &MarkupShared().AnchorList()))
+            return;
+        InsertTagPair(FEditor, type, FillFormatN(cmd.Format, {name}), QString::fromUtf8(cmd.Close), true);
+        return;
+    }
+    case ikGoto: {
+        if (type != ftHtml)
+            return;
+        QStringList entries = AnchorEntriesOfText(FEditor->Text());
+        for (QString &e : entries)
+            e.remove(u'|');
+        QString name;
+        int answer = TSelectFromListDialog::srPrompt;
+        if (!entries.isEmpty()) {
+            int index = 0;
+            const QString description = FForm ? QFileInfo(FForm->TextName).fileName() : QString();
+            answer = TSelectFromListDialog::Ask(FWindow, {tl("Select local anchor"), description, entries, true}, index);
+            if (answer == TSelectFromListDialog::srCancel)
+                return;
+            if (answer == TSelectFromListDialog::srOk)
+                name = AnchorName(entries.value(index));
+        }
+        if (answer == TSelectFromListDialog::srPrompt
+            && !TInputTextDialog::Ask(FWindow, {MousePosBelow(20), title, label1, {}}, name,
+                                      &MarkupShared().AnchorList()))
+            return;
+        InsertTagPair(FEditor, type, FillFormatN(cmd.Format, {name}), QString::fromUtf8(cmd.Close), true);
+        return;
+    }
+    case ikMailto:
+    case ikMailtoCode: {
+        QString address;
+        if (!TMailAdrDialog::Execute(FWindow, QCursor::pos(), MarkupShared().MailNames(), MarkupShared().MailBases(),
+                                     address))
+            return;
+        if (cmd.Kind == ikMailtoCode && !address.isEmpty())
+            ApplyEdit(FEditor, MailtoCodeEdit(context(), address, MailKey ? MailKey() : 128));
+        else
+            ApplyEdit(FEditor, MailtoEdit(context(), address));
+        return;
+    }
+    case ikLines: {
+        const QStringList lines = *cmd.Format ? QString::fromUtf8(cmd.Format).split(u'\n') : MailDecodeLines();
+        InsertLines(FEditor, type, lines, cmd.Offset, cmd.Column ? cmd.Column : FEditor->TabWidth() + 1);
+        return;
+    }
+    case ikDate: {
+        int format = FForm ? FForm->TextDateFormat() : 0;
+        QString text;
+        if (!TDateDialog::Execute(FWindow, format, QString(), text))
+            return;
+        InsertAtCursor(FEditor, type, text, 0);
+        if (FForm)
+            FForm->SetTextDateFormat(format);
+        return;
+    }
+    case ikMonth:
+        InsertAtCursor(FEditor, type, QLocale().standaloneMonthName(QDate::currentDate().month()), 0);
+        return;
+    case ikYear:
+        InsertAtCursor(FEditor, type, QString::number(QDate::currentDate().year()), 0);
+        return;
+    case ikFileSize: {
+        if (type == ftHtml && !FEditor->SelAvail()) {
+            const TBufferCoord caret = FEditor->CaretXY();
+            if (const auto range = SizeTextRange(FEditor->Lines(caret.Line - 1), caret.Char - 1))
+                FEditor->SetSelection({range->first + 1, caret.Line}, {range->second + 1, caret.Line});
+        }
+        TMarkupShared &shared = MarkupShared();
+        QString start = TextPath();
+        if (QFileInfo(shared.LastLocalFile).isFile())
+            start = shared.LastLocalFile;
+        else if (!shared.LastSizeFile.isEmpty() && QFileInfo(QFileInfo(shared.LastSizeFile).path()).isDir())
+            start = QFileInfo(shared.LastSizeFile).path();
+        QString file = AskOpenFile(FWindow, title, TranslatedFilterText(cmd.Filter), start);
+        if (file.isEmpty())
+            return;
+        bool decimal = shared.FileSzDec();
+        bool comma = FForm ? FForm->DecComma() : shared.DecComma();
+        qint64 size = 0;
+        if (!TFileSizeDialog::Execute(FWindow, file, decimal, comma, size))
+            return;
+        InsertAtCursor(FEditor, type, SizeText(size, decimal ? 1000 : 1024, comma ? QLatin1Char(',') : QLatin1Char('.')),
+                       0);
+        shared.SetFileSzDec(decimal);
+        if (FForm)
+            FForm->SetDecComma(comma);
+        shared.LastSizeFile = file;
+        return;
+    }
+    case ikHash: {
+        TMarkupShared &shared = MarkupShared();
+        QString start = TextPath();
+        if (!shared.LastSizeFile.isEmpty() && QFileInfo(QFileInfo(shared.LastSizeFile).path()).isDir())
+            start = QFileInfo(shared.LastSizeFile).path();
+        const QString file = AskOpenFile(FWindow, title, TranslatedFilterText(cmd.Filter), start);
+        if (file.isEmpty())
+            return;
+        const QString algorithm = QString::fromLatin1(cmd.Format);
+        const QString hash = HashFileHex(algorithm, file);
+        if (hash.isEmpty()) {
+            ShowError(tl("File: \"%s\"\r\nnot found!").replace(QLatin1String("%s"), file));
+            return;
+        }
+        InsertAtCursor(FEditor, type, algorithm + QStringLiteral(": ") + hash, 0);
+        shared.LastSizeFile = file;
+        return;
+    }
+    case ikJsText: {
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (clip.isEmpty())
+            return;
+        InsertAtCursor(FEditor, type, JsArgumentText(clip, FEditor->RightEdge() > 0 ? FEditor->RightEdge() : 80), 0);
+        return;
+    }
+    case ikFixed:
+        InsertAtCursor(FEditor, type, QString::fromUtf8(cmd.Format), cmd.Offset);
         return;
     }
 }

@@ -133,6 +133,7 @@ TMarkupActions::TMarkupActions(QWidget *window, TEditorControl *editor, std::fun
             connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
         }
     CreateInsertActions(addAction);
+    CreateConvertActions(addAction);
     QAction *entities = MakeAction(addAction, "ActionHtmlCode", TL_NOOP("&Character entities .."),
                                    TL_NOOP("Insert a character entity"), 0, "Other", "");
     connect(entities, &QAction::triggered, this, [this] {

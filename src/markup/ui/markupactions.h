@@ -25,6 +25,7 @@
 #include "document/core/doctypes.h"
 #include "markup/core/attrcommands.h"
 #include "markup/core/insertcommands.h"
+#include "markup/core/textconvert.h"
 #include "markup/core/markupcommands.h"
 #include "markup/core/tagpair.h"
 
@@ -76,6 +77,13 @@ public:
     void Execute(const TMarkupCommand &cmd);
     void Execute(const TAttrCommand &cmd);
     void Execute(const TInsertCommand &cmd);
+    void Execute(const TConvertCommand &cmd);
+    // "Edit &tag": the link or image tag of the window's tag mark reopened
+    // in its dialog and rewritten.
+    void EditTag();
+    // Opens the text of a tag removal as a new text document (the main
+    // window sets it); unset: nothing opens.
+    std::function<void(const QString &text)> OpenTextDocument;
 
     // The document's folder, where file dialogs start and links are relative
     // to (with trailing "/"); empty by default.
@@ -87,6 +95,8 @@ public:
     // The comment text asked for when nothing is selected; false: cancelled.
     // Default: a one-line input titled "Insert comment" with the label "Text:".
     std::function<bool(QString *text)> AskCommentText;
+    // The key of a coded mail address (128..255); random by default.
+    std::function<int()> MailKey;
 
 private:
     QWidget *FWindow;
@@ -101,6 +111,7 @@ private:
     TFileTypes FileType() const { return FFileType ? FFileType() : ftHtml; }
     void InsertNumberAttr(const QString &caption, const char *format, TAttrType kind, const QString &start);
     void CreateInsertActions(const TAddAction &addAction);
+    void CreateConvertActions(const TAddAction &addAction);
     QString TextPath() const { return FTextPath ? FTextPath() : QString(); }
 };
 
@@ -116,4 +127,8 @@ QList<QMenu *> AddMarkupMenus(QMenu *parent, const QHash<QString, QAction *> &ac
 // The commands of one tool page ("Global", "Fonts", "Lists", "Tables",
 // "Attributes", "Styles") on a tool bar; drop-down menus become tool
 // buttons (object names "tbtn" + menu key) that open their menu.
+// The "&Convert" submenu (object name "MenuConvert") at the end of parent,
+// with the conversion commands found in actions (the case commands of the
+// window included).
+void AddConvertMenu(QMenu *parent, const QList<QAction *> &actions);
 void FillMarkupToolPage(QToolBar *toolBar, const QString &page, const QHash<QString, QAction *> &actions);

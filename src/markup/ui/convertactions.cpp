@@ -1,0 +1,246 @@
+// The "&Convert" commands and the tag editor on the editor: the rows of
+// ConvertCommands() and "Edit &tag".
+#include "markup/ui/markupactions.h"
+
+#include "app/core/translation.h"
+#include "app/ui/messagebox.h"
+#include "document/ui/editorcontrol.h"
+#include "document/ui/mdiform.h"
+#include "markup/core/htmlchars.h"
+#include "markup/core/textconvert.h"
+#include "markup/ui/markupshared.h"
+#include "markup/ui/refdialogs.h"
+#include "markup/ui/removetagsdialog.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// The buffer may hold LF or CR breaks; edits are computed with CR LF.
+QString CrLf(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(u'\n', QStringLiteral("\r\n"));
+    return s;
+}
+
+TBufferCoord EndOf(const TEditorControl *e)
+{
+    const int last = e->LineCount();
+    return TBufferCoord{int(e->Lines(last - 1).size()) + 1, last};
+}
+
+} // namespace
+
+void TMarkupActions::CreateConvertActions(const TAddAction &addAction)
+{
+    for (const TConvertCommand &cmd : ConvertCommands()) {
+        QAction *a = MakeAction(addAction, cmd.Name, cmd.Caption, cmd.Hint, cmd.Tag, "Actions", "");
+        const TConvertCommand *row = &cmd;
+        connect(a, &QAction::triggered, this, [this, row] { Execute(*row); });
+    }
+    QAction *edit = MakeAction(addAction, "ActionEditTag", TL_NOOP("Edit &tag"), TL_NOOP("Edit tag at cursor"), 4413,
+                               "Global", "");
+    connect(edit, &QAction::triggered, this, &TMarkupActions::EditTag);
+}
+
+void TMarkupActions::Execute(const TConvertCommand &cmd)
+{
+    if (!FEditor)
+        return;
+    const TFileTypes type = FileType();
+    const THtmlCharTable &table = HtmlCharTable();
+    switch (cmd.Kind) {
+    case cvUpperTags:
+    case cvLowerTags:
+    case cvToHtml:
+    case cvToIso: {
+        const QString text = CrLf(FEditor->Text());
+        QString out;
+        if (cmd.Kind == cvUpperTags || cmd.Kind == cvLowerTags)
+            out = TagCaseText(text, cmd.Kind == cvUpperTags);
+        else
+            out = cmd.Kind == cvToHtml ? CharsToEntities(text, table) : EntitiesToChars(text, table);
+        if (out == text)
+            return;
+        const TBufferCoord caret = FEditor->CaretXY();
+        TTextEdit e;
+        e.From = TBufferCoord{1, 1};
+        e.To = EndOf(FEditor);
+        e.NewText = out;
+        // The tag case keeps the caret; the references change the line, so
+        // the caret goes to its start.
+        e.SelBegin = e.SelEnd = (cmd.Kind == cvUpperTags || cmd.Kind == cvLowerTags) ? caret : TBufferCoord{1, caret.Line};
+        ApplyEdit(FEditor, e);
+        FEditor->SetModified(true);
+        return;
+    }
+    case cvWordToIso: {
+        if (!FEditor->SelAvail()) {
+            const TBufferCoord caret = FEditor->CaretXY();
+            const auto [from, to] = EntityWordRange(FEditor->Lines(caret.Line - 1), caret.Char - 1);
+            if (from == to)
+                return;
+            FEditor->SetSelection({from + 1, caret.Line}, {to + 1, caret.Line});
+        }
+        const TEditContext ctx = EditContextOf(FEditor, type);
+        ApplyEdit(FEditor, InsertAtCursorEdit(ctx, EntitiesToChars(ctx.SelText, table), 0));
+        return;
+    }
+    case cvWrap: {
+        const int tab = FEditor->TabWidth();
+        const TBufferCoord caret = FEditor->CaretXY();
+        const int autoIndent = LeadingWhiteCount(FEditor->Lines(caret.Line - 1));
+        TWrapRequest r;
+        if (FEditor->SelAvail()) {
+            r.StartColumn = FEditor->BlockBegin().Char;
+            r.Indent = autoIndent ? autoIndent : tab;
+        } else {
+            r.StartColumn = caret.Char - 1;
+            r.Indent = r.StartColumn ? r.StartColumn : tab;
+            FEditor->LineStart();
+            FEditor->SelectToLineEnd();
+        }
+        const TEditContext ctx = EditContextOf(FEditor, type);
+        if (!ctx.HasSelection())
+            return;
+        r.Text = ctx.SelText;
+        r.IndentFirst = !r.Text.startsWith(u'<');
+        r.StartColumn = std::max({r.StartColumn, autoIndent, 1});
+        r.RightEdge = FEditor->RightEdge() > 0 ? FEditor->RightEdge() : 80;
+        TTextEdit e;
+        e.From = ctx.SelBegin;
+        e.To = ctx.SelEnd;
+        e.NewText = WrapText(r);
+        e.SelBegin = ctx.SelBegin;
+        e.SelEnd = AdvancePos(ctx.SelBegin, e.NewText);
+        ApplyEdit(FEditor, e);
+        return;
+    }
+    case cvRemoveTags: {
+        TRemoveTagsOptions &options = MarkupShared().RtOptions;
+        if (!TRemoveTagsDialog::Execute(FWindow, options))
+            return;
+        const QString text = RemoveTagsText(FEditor->Text(), options, table);
+        if (text.isEmpty()) {
+            ShowError(tl("No untagged text found!"));
+            return;
+        }
+        if (OpenTextDocument)
+            OpenTextDocument(text);
+        return;
+    }
+    case cvDecode: {
+        QString coded;
+        if (FEditor->SelAvail()) {
+            coded = FEditor->SelText();
+        } else if (type == ftHtml) {
+            const QString all = FEditor->Text();
+            const qsizetype at = FEditor->RowColToCharIndex(FEditor->CaretXY());
+            const qsizetype open = at > 0 ? all.lastIndexOf(u'\'', at - 1) : -1;
+            const qsizetype close = all.indexOf(u'\'', at);
+            if (open >= 0 && close > open)
+                coded = all.mid(open + 1, close - open - 1);
+        }
+        const std::optional<QString> decoded = DecodeMailCode(coded);
+        if (decoded && !decoded->isEmpty())
+            ShowInfo(tl("Decoded text:") + QStringLiteral("\r\n") + *decoded);
+        return;
+    }
+    }
+}
+
+void TMarkupActions::EditTag()
+{
+    if (!FEditor || !FForm)
+        return;
+    const TTagMark mark = FForm->TagMark();
+    if (mark.TagType == ttNone)
+        return;
+    FForm->SetTagMark(TTagMark{});
+    const TBufferCoord oldBegin = FEditor->BlockBegin(), oldEnd = FEditor->BlockEnd();
+    const TBufferCoord oldCaret = FEditor->CaretXY();
+    const auto restore = [&] {
+        if (oldBegin == oldEnd)
+            FEditor->SetCaretXY(oldCaret);
+        else if (oldCaret == oldBegin)
+            FEditor->SetSelection(oldEnd, oldBegin);
+        else
+            FEditor->SetSelection(oldBegin, oldEnd);
+    };
+    const QString all = FEditor->Text();
+    const qsizetype start = FEditor->RowColToCharIndex(mark.TagStart);
+    const qsizetype tagEnd = FEditor->RowColToCharIndex(mark.TagEnd);
+    const QString tag = all.mid(start, tagEnd - start);
+    const QString key = mark.TagType == ttHRef ? QStringLiteral("href=\"") : QStringLiteral("src=\"");
+    QString link, attrs;
+    const qsizetype k = tag.indexOf(key, 0, Qt::CaseInsensitive);
+    if (k >= 0) {
+        const qsizetype from = k + key.size();
+        const qsizetype quote = tag.indexOf(u'"', from);
+        link = quote < 0 ? tag.mid(from) : tag.mid(from, quote - from);
+        if (quote >= 0) {
+            const qsizetype close = tag.indexOf(u'>', quote + 1);
+            attrs = close < 0 ? tag.mid(quote + 1) : tag.mid(quote + 1, close - quote - 1);
+        }
+    }
+    TTextEdit e;
+    e.From = mark.TagStart;
+    e.To = mark.TagEnd;
+    if (mark.TagType == ttImg) {
+        if (!TImageDialog::Execute(FWindow, TextPath(), link, attrs)) {
+            restore();
+            return;
+        }
+        e.NewText = ImageTagText(link, attrs);
+        e.SelBegin = e.SelEnd = mark.TagStart;
+    } else {
+        QString text;
+        const qsizetype close = all.indexOf(QLatin1String("</a>"), tagEnd, Qt::CaseInsensitive);
+        if (close >= 0) {
+            for (QChar c : QStringView(all).mid(tagEnd, close - tagEnd)) {
+                if (c == u'\r' || (c == u'\n' && !all.contains(u'\r')))
+                    text += u'|';
+                else if (c.unicode() >= 32)
+                    text += c;
+            }
+            e.To = FEditor->CharIndexToRowCol(close + 4);
+        }
+        if (!TURLEingabeDialog::HtmlRef(FWindow, tl("Edit link"), TextPath(), attrs, text, link)) {
+            restore();
+            return;
+        }
+        QString shown = text;
+        shown.replace(u'|', QStringLiteral("\r\n"));
+        e.NewText = QStringLiteral("<a href=\"") + EscapeAttr(link) + u'"' + attrs + u'>' + shown + QStringLiteral("</a>");
+        // An empty text leaves the caret between the tags, ready for it.
+        e.SelBegin = e.SelEnd = text.isEmpty() ? AdvancePos(mark.TagStart, e.NewText.chopped(4)) : mark.TagStart;
+    }
+    ApplyEdit(FEditor, e);
+}
+
+void AddConvertMenu(QMenu *parent, const QList<QAction *> &actions)
+{
+    auto *menu = new QMenu(tl(ConvertMenuCaption), parent);
+    menu->setObjectName(QStringLiteral("MenuConvert"));
+    menu->menuAction()->setObjectName(QStringLiteral("MenuConvert"));
+    bool separator = false;
+    for (const char *item : ConvertMenuItems()) {
+        if (qstrcmp(item, "-") == 0) {
+            separator = !menu->actions().isEmpty();
+            continue;
+        }
+        for (QAction *a : actions)
+            if (a->objectName() == QLatin1String(item)) {
+                if (separator)
+                    menu->addSeparator();
+                separator = false;
+                menu->addAction(a);
+                break;
+            }
+    }
+    parent->addSeparator();
+    parent->addMenu(menu);
+}
