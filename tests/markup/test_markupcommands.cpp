@@ -97,9 +97,11 @@ TEST(MarkupActions, DocumentWindowGetsEveryCommand)
     }
     ASSERT_NE(m->Action(S("ActionEditTag")), nullptr);
     EXPECT_EQ(m->Action(S("ActionEditTag"))->property("tag").toInt(), 4413);
-    // The character entities and the tag editor.
+    ASSERT_NE(m->Action(S("ActionImageMap")), nullptr);
+    EXPECT_EQ(m->Action(S("ActionImageMap"))->property("tag").toInt(), 4415);
+    // The character entities, the tag editor and the image map.
     ASSERT_EQ(m->Actions().size(), qsizetype(TagPairCommands().size() + AttributeCommands().size() +
-                                             CssCommands().size() + asking + ConvertCommands().size() + 2));
+                                             CssCommands().size() + asking + ConvertCommands().size() + 3));
     EXPECT_TRUE(form.Actions().contains(m->Action(S("ActionHtmlCode"))));
     const QList<QAction *> all = form.Actions();
     for (const TMarkupCommand &c : TagPairCommands()) {
@@ -190,7 +192,8 @@ TEST(MarkupActions, MenusAndToolPagesHoldEveryCommandOnce)
     for (QAction *a : m.Actions()) {
         // The character entities are reached from the document tool bar and
         // the context menu's symbols item instead.
-        if (a->objectName() == S("ActionHtmlCode") || a->objectName() == S("ActionEditTag"))
+        if (a->objectName() == S("ActionHtmlCode") || a->objectName() == S("ActionEditTag")
+            || a->objectName() == S("ActionImageMap"))
             continue;
         // The conversions have the "&Convert" menu of "&Edit" instead.
         if (FindConvertCommand(a->objectName()))

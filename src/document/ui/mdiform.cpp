@@ -117,6 +117,9 @@ void TMDIForm::CreateLayout()
         pl->addWidget(tb, 1);
         if (QByteArrayView(p) == "Other") {
             cbDynToolbar = new QCheckBox(tl("dynamic Toolbars"), page);
+            // The page's commands and the check box share the strip; the
+            // box may be cut rather than widen the main window.
+            cbDynToolbar->setMinimumWidth(1);
             pl->addWidget(cbDynToolbar);
             connect(cbDynToolbar, &QCheckBox::toggled, this, [this](bool on) { FOwner->SetDynTB(on); });
         }

@@ -1,5 +1,7 @@
 #include "markup/core/imagemap.h"
 
+#include "markup/core/insertcommands.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -148,11 +150,11 @@ QString MapText(const QString &name, const TAreaList &areas, int tabWidth)
         if (hasShape)
             s += QStringLiteral("shape=\"") + word + QStringLiteral("\" coords=\"") + numbers.join(u',') + u'"';
         if (!a.Link.isEmpty())
-            s += QStringLiteral(" href=\"") + a.Link + u'"';
+            s += QStringLiteral(" href=\"") + EscapeAttr(a.Link) + u'"';
         if (!a.Alt.isEmpty())
-            s += QStringLiteral(" alt=\"") + a.Alt + u'"';
+            s += QStringLiteral(" alt=\"") + EscapeAttr(a.Alt) + u'"';
         if (!a.Title.isEmpty())
-            s += QStringLiteral(" title=\"") + a.Title + u'"';
+            s += QStringLiteral(" title=\"") + EscapeAttr(a.Title) + u'"';
         s += u'>' + crlf;
     }
     s += QStringLiteral("</map>");

@@ -8,6 +8,11 @@
 #include "document/ui/mdiform.h"
 #include "markup/core/htmlchars.h"
 #include "markup/core/textconvert.h"
+#include "markup/core/anchorsource.h"
+#include "markup/core/imagemap.h"
+#include "markup/ui/dialogplace.h"
+#include "markup/ui/imagemapeditor.h"
+#include "markup/ui/inputtextdialog.h"
 #include "markup/ui/markupshared.h"
 #include "markup/ui/refdialogs.h"
 #include "markup/ui/removetagsdialog.h"
@@ -44,6 +49,9 @@ void TMarkupActions::CreateConvertActions(const TAddAction &addAction)
     QAction *edit = MakeAction(addAction, "ActionEditTag", TL_NOOP("Edit &tag"), TL_NOOP("Edit tag at cursor"), 4413,
                                "Global", "");
     connect(edit, &QAction::triggered, this, &TMarkupActions::EditTag);
+    QAction *map = MakeAction(addAction, "ActionImageMap", TL_NOOP("&Image map"), TL_NOOP("Edit image Map"), 4415,
+                              "Global", "");
+    connect(map, &QAction::triggered, this, &TMarkupActions::ImageMap);
 }
 
 void TMarkupActions::Execute(const TConvertCommand &cmd)
@@ -243,4 +251,70 @@ void AddConvertMenu(QMenu *parent, const QList<QAction *> &actions)
     }
     parent->addSeparator();
     parent->addMenu(menu);
+}
+
+void TMarkupActions::ImageMap()
+{
+    if (!FEditor || !FForm)
+        return;
+    const TTagMark mark = FForm->TagMark();
+    if (mark.TagType != ttImg)
+        return;
+    FForm->SetTagMark(TTagMark{});
+    const TBufferCoord caret = FEditor->CaretXY();
+    const QString all = FEditor->Text();
+    const qsizetype tagStart = FEditor->RowColToCharIndex(mark.TagStart);
+    const qsizetype tagEnd = FEditor->RowColToCharIndex(mark.TagEnd);
+    const TImageTagParts parts = SplitImageTag(all.mid(tagStart, tagEnd - tagStart));
+
+    QString name = parts.MapName;
+    TAreaList areas, original;
+    std::optional<std::pair<qsizetype, qsizetype>> element;
+    if (!name.isEmpty()) {
+        element = FindMapElement(all, name);
+        if (element) {
+            QString text = all.mid(element->first, element->second - element->first);
+            QString clean;
+            for (QChar c : std::as_const(text))
+                if (c.unicode() >= 32)
+                    clean += c;
+            areas = original = ReadMapAreas(clean);
+        }
+    } else if (!TInputTextDialog::Ask(FWindow, {MousePosBelow(20), tl("Image map"), tl("Name:"), {}}, name) ||
+               name.isEmpty()) {
+        return;
+    }
+    QStringList anchors;
+    for (const QString &e : AnchorEntriesOfText(all))
+        anchors << QString(e).remove(u'|');
+    if (!TImageMapEditor::Execute(FWindow, {TextPath(), parts.Link, name, anchors}, areas)) {
+        FEditor->SetCaretXY(caret);
+        return;
+    }
+    const QString map = MapText(name, areas, FEditor->TabWidth());
+    TTextEdit e;
+    if (element) {
+        // An unchanged map stays exactly as it was written.
+        if (areas == original) {
+            FEditor->SetCaretXY(caret);
+            return;
+        }
+        e.From = FEditor->CharIndexToRowCol(element->first);
+        e.To = FEditor->CharIndexToRowCol(element->second);
+        e.NewText = map;
+        e.SelBegin = e.SelEnd = AdvancePos(e.From, map);
+    } else {
+        // In front of the image's line, with the image naming the map.
+        const TBufferCoord lineStart{1, mark.TagStart.Line};
+        const QString before = FEditor->Lines(mark.TagStart.Line - 1).left(mark.TagStart.Char - 1);
+        QString tag = all.mid(tagStart, tagEnd - tagStart);
+        if (parts.MapName.isEmpty())
+            tag = QStringLiteral("<img src=\"") + parts.Link + u'"' + parts.Attrs + QStringLiteral(" usemap=\"#") +
+                  EscapeAttr(name) + QStringLiteral("\">");
+        e.From = lineStart;
+        e.To = mark.TagEnd;
+        e.NewText = QStringLiteral("\r\n") + map + QStringLiteral("\r\n") + before + tag;
+        e.SelBegin = e.SelEnd = AdvancePos(lineStart, QStringLiteral("\r\n") + map + QStringLiteral("\r\n"));
+    }
+    ApplyEdit(FEditor, e);
 }

@@ -81,6 +81,9 @@ public:
     // "Edit &tag": the link or image tag of the window's tag mark reopened
     // in its dialog and rewritten.
     void EditTag();
+    // "&Image map": the map of the marked image tag edited in the image map
+    // editor and written back (a new map in front of the image's line).
+    void ImageMap();
     // Opens the text of a tag removal as a new text document (the main
     // window sets it); unset: nothing opens.
     std::function<void(const QString &text)> OpenTextDocument;
