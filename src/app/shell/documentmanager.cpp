@@ -139,13 +139,25 @@ void TDocumentManager::LoadHighlighters()
         FHighlighters[t] = THighlighter::Create(TFileTypes(t));
         if (!FHighlighters[t])
             continue;
-        // Beside the settings file: "<settings name>-<type section>.hlt".
-        const QString file = paths::ChangeFileExt(
-            Host->Paths.IniName,
-            QLatin1Char('-') + QString::fromLatin1(TProgramSettings::TypeSection(t)) + QStringLiteral(".hlt"));
+        const QString file = HighlighterFileName(TFileTypes(t));
         if (QFileInfo::exists(file))
             FHighlighters[t]->LoadFromFile(file);
     }
+}
+
+QString TDocumentManager::HighlighterFileName(TFileTypes type) const
+{
+    return paths::ChangeFileExt(Host->Paths.IniName, QLatin1Char('-')
+                                                         + QString::fromLatin1(TProgramSettings::TypeSection(type))
+                                                         + QStringLiteral(".hlt"));
+}
+
+void TDocumentManager::ApplyTypeSettingsToAll(TFileTypes type)
+{
+    for (TMDIForm *w : std::as_const(FWindows))
+        if (w->FileType == type)
+            ApplyTypeSettings(w);
+    ShowStatus(false);
 }
 
 THighlighter *TDocumentManager::TypeHighlighter(TFileTypes type) const
@@ -763,7 +775,7 @@ void TDocumentManager::UpdateCommandStates()
     A["ActionTemplate"]->setEnabled(w);
     A["ActionClose"]->setEnabled(w);
     A["ActionSaveAll"]->setEnabled(anyChanged);
-    Host->m_itmView->setEnabled(false);
+    Host->m_itmView->setEnabled(w);
 }
 
 QString TDocumentManager::InfoText(const TMDIForm *w) const

@@ -67,6 +67,10 @@ public:
     // highlighter file; new documents copy it. nullptr for text.
     void LoadHighlighters();
     THighlighter *TypeHighlighter(TFileTypes type) const;
+    // "<settings name>-<type section>.hlt" beside the settings file.
+    QString HighlighterFileName(TFileTypes type) const;
+    // The type's settings and highlighter given again to its open documents.
+    void ApplyTypeSettingsToAll(TFileTypes type);
     // The program became active again / lost the focus to another program.
     void ApplicationActivate();
     void ApplicationDeactivate();

@@ -13,6 +13,10 @@
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
 #include "app/shell/previewcontroller.h"
+#include "app/shell/macrocontroller.h"
+#include "app/shell/logcontroller.h"
+#include "app/shell/printcontroller.h"
+#include "app/shell/prefscontroller.h"
 #include "app/shell/projectcontroller.h"
 #include "app/shell/searchcontroller.h"
 #include "app/shell/tabstrip.h"
@@ -139,6 +143,10 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     m_projects = new TProjectController(this, cbProjects);
     new TTransferController(this);
     ConnectActions();
+    m_macros = new TMacroController(this);
+    new TLogController(this);
+    new TPrintController(this);
+    new TPrefsController(this);
 
     IdList.Clear();
     ComLineFiles.clear();
@@ -380,6 +388,7 @@ bool THauptForm::Init()
     // the text macros and the keyboard layout follow here in this order.
     InitFolderDialog(Paths.IniName, QStringLiteral("RecentFolders"));
     LoadProgramCharList(paths::FindDataPath(Paths.ProgPath), UiLangCode());
+    m_macros->LoadMacros(Paths.IniName);
 
     if (Paths.StdPath.isEmpty()) {
         Paths.StdPath = Paths.UserPath;

@@ -58,6 +58,7 @@ public:
     TDocumentManager *Documents() const { return m_docs; }
     TProjectController *Projects() const { return m_projects; }
     class TSearchController *Search() const { return m_search; }
+    class TMacroController *Macros() const { return m_macros; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -221,5 +222,6 @@ private:
     TDocumentManager *m_docs = nullptr;
     TProjectController *m_projects = nullptr;
     class TSearchController *m_search = nullptr;
+    class TMacroController *m_macros = nullptr;
     int m_macHeight = 200;
 };

@@ -49,6 +49,15 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionProjectSaveAs", TL_NOOP("Save project &as .."), TL_NOOP("Save project as"), "Project", 3005, "", ""},
         {"ActionClearServer", TL_NOOP("&Delete remote directory"), TL_NOOP("Delete remote directory"), "Project", 3006, "", ""},
         {"ActionProjectManager", TL_NOOP("&Project order .."), "", "Project", 3007, "", ""},
+        // Text macros
+        {"ActionMacroNew", TL_NOOP("&New text macro"), TL_NOOP("New text macro from the selection"), "Macros", 3010, "Ctrl+Alt+M", "list-add"},
+        {"ActionMacroDelete", TL_NOOP("&Delete text macro"), TL_NOOP("Delete text macro"), "Macros", 3011, "", "list-remove"},
+        {"ActionMacroInsert", TL_NOOP("&Insert text macro"), TL_NOOP("Insert text macro"), "Macros", 3012, "Ctrl+Shift+M", "insert-text"},
+        {"ActionMacroUp", TL_NOOP("Move text macro &up"), TL_NOOP("Move text macro up"), "Macros", 3013, "", "go-up"},
+        {"ActionMacroDown", TL_NOOP("Move text macro &down"), TL_NOOP("Move text macro down"), "Macros", 3014, "", "go-down"},
+        {"ActionMacroRename", TL_NOOP("&Rename text macro"), TL_NOOP("Rename text macro"), "Macros", 3015, "", "edit-rename"},
+        {"ActionMacroReplace", TL_NOOP("&Replace text macro with selection"), TL_NOOP("Replace text macro with selection"), "Macros", 3016, "", "edit-find-replace"},
+        {"ActionMacroEdit", TL_NOOP("&Edit text macro"), TL_NOOP("Edit text macro"), "Macros", 3017, "", "document-edit"},
     };
     return defs;
 }
