@@ -184,3 +184,23 @@ TEST_F(MacroTest, AnUntouchedDamagedFileIsNotRewritten)
     }
     EXPECT_EQ(testutil::readFile(TMacroController::MacroFileName(iniName())), junk);
 }
+
+TEST_F(MacroTest, ChoosingAnotherMacroEndsTheEditIntoTheFirstOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithMacroFile("#a\r\none\r\n#b\r\ntwo\r\n"));
+    m_main->Actions["ActionShowMacros"]->trigger();
+    m_main->Actions["ActionMacroEdit"]->setChecked(true);
+    ASSERT_FALSE(macros()->Preview()->isReadOnly());
+    macros()->Preview()->setPlainText("changed");
+    macros()->ListBox()->setCurrentRow(1);
+    EXPECT_TRUE(macros()->Preview()->isReadOnly());
+    EXPECT_EQ(macros()->List().At(0).Text, "changed");
+    EXPECT_EQ(macros()->List().At(1).Text, "two");
+    EXPECT_EQ(macros()->Preview()->toPlainText(), "two");
+    // Folding the pane ends an edit too.
+    m_main->Actions["ActionMacroEdit"]->setChecked(true);
+    macros()->Preview()->setPlainText("three");
+    m_main->Actions["ActionShowMacros"]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return macros()->Preview()->isReadOnly(); }));
+    EXPECT_EQ(macros()->List().At(1).Text, "three");
+}

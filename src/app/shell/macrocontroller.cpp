@@ -146,8 +146,10 @@ void TMacroController::CreatePane()
     lay->addWidget(split, 1);
     FSplit = split;
     connect(lbMacros, &QListWidget::currentRowChanged, this, [this] {
-        if (!Host->Actions["ActionMacroEdit"]->isChecked())
-            ShowMacro();
+        // Another macro chosen while editing: the edit ends and keeps its
+        // text in the macro it began on.
+        Host->Actions["ActionMacroEdit"]->setChecked(false);
+        ShowMacro();
     });
     connect(lbMacros, &QListWidget::itemDoubleClicked, this, [this] { ActionMacroInsertExecute(); });
 }
@@ -166,6 +168,8 @@ void TMacroController::Select(int index)
 
 void TMacroController::Refill(int select)
 {
+    // The list changes under an edit: the edit ends first, into its macro.
+    Host->Actions["ActionMacroEdit"]->setChecked(false);
     const QSignalBlocker block(lbMacros);
     lbMacros->clear();
     for (const TTextMacro &m : FList.Items())
@@ -325,7 +329,7 @@ void TMacroController::ActionMacroUpExecute()
     const int i = Selected();
     if (i <= 0)
         return;
-    StorePreview();
+    Host->Actions["ActionMacroEdit"]->setChecked(false);
     FChanged = true;
     Refill(FList.MoveUp(i));
 }
@@ -335,7 +339,7 @@ void TMacroController::ActionMacroDownExecute()
     const int i = Selected();
     if (i < 0 || i >= FList.Count() - 1)
         return;
-    StorePreview();
+    Host->Actions["ActionMacroEdit"]->setChecked(false);
     FChanged = true;
     Refill(FList.MoveDown(i));
 }
@@ -343,6 +347,7 @@ void TMacroController::ActionMacroDownExecute()
 void TMacroController::ActionMacroEditExecute(bool on)
 {
     if (on) {
+        FEditIndex = Selected();
         memPreview->setReadOnly(false);
         memPreview->setFocus();
     } else {
@@ -356,9 +361,9 @@ void TMacroController::StorePreview()
     // Only an edit stores the preview's text back.
     if (memPreview->isReadOnly())
         return;
-    const int i = Selected();
+    const int i = FEditIndex;
     const QString text = withCrLf(memPreview->toPlainText());
-    if (i >= 0 && FList.At(i).Text != text) {
+    if (i >= 0 && i < FList.Count() && FList.At(i).Text != text) {
         FList.SetText(i, text);
         FChanged = true;
     }

@@ -69,6 +69,7 @@ private:
     THauptForm *Host;
     TMacroList FList;
     bool FChanged = false;
+    int FEditIndex = -1; // the macro the preview's edit began on
     QListWidget *lbMacros = nullptr;
     QPlainTextEdit *memPreview = nullptr;
     TEditTextDialog *FNameDialog = nullptr;

@@ -403,6 +403,16 @@ bool TShowTextDialog::eventFilter(QObject *watched, QEvent *event)
             DeleteSelection();
             return true;
         }
+        // The same keys as the dialog's shortcuts, for a key that reaches
+        // the text while the shortcuts are not active.
+        if (k->key() == Qt::Key_F3 && (k->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            FindNext(k->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        if (k->key() == Qt::Key_F && k->modifiers() == Qt::ControlModifier) {
+            OpenSearch();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
