@@ -52,7 +52,7 @@ const QList<TActionDef> &MainActionDefs()
         // Text macros
         {"ActionMacroNew", TL_NOOP("&New text macro"), TL_NOOP("New text macro from the selection"), "Macros", 3010, "Ctrl+Alt+M", "list-add"},
         {"ActionMacroDelete", TL_NOOP("&Delete text macro"), TL_NOOP("Delete text macro"), "Macros", 3011, "", "list-remove"},
-        {"ActionMacroInsert", TL_NOOP("&Insert text macro"), TL_NOOP("Insert text macro"), "Macros", 3012, "Ctrl+Shift+M", "insert-text"},
+        {"ActionMacroInsert", TL_NOOP("&Insert text macro"), TL_NOOP("Insert text macro"), "Macros", 3012, "Ctrl+Shift+M", "edit-paste"},
         {"ActionMacroUp", TL_NOOP("Move text macro &up"), TL_NOOP("Move text macro up"), "Macros", 3013, "", "go-up"},
         {"ActionMacroDown", TL_NOOP("Move text macro &down"), TL_NOOP("Move text macro down"), "Macros", 3014, "", "go-down"},
         {"ActionMacroRename", TL_NOOP("&Rename text macro"), TL_NOOP("Rename text macro"), "Macros", 3015, "", "edit-rename"},

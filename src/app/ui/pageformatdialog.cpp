@@ -26,6 +26,8 @@ TPageFormatDialog::TPageFormatDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PageFormatDialog"));
     setWindowTitle(tld("dialogs", "Page settings for print out"));
+    // Wide enough for its title.
+    setMinimumWidth(460);
     auto *lay = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *margins = new QGroupBox(tld("dialogs", "Margins"), this);

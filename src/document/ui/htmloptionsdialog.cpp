@@ -60,8 +60,12 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     FSample->setAutoFillBackground(true);
     FSample->setFrameShape(QFrame::Box);
     FSample->setAlignment(Qt::AlignCenter);
-    FSample->setMinimumHeight(40);
+    // The captions' samples ("<body> <b>") are text, never markup.
+    FSample->setTextFormat(Qt::PlainText);
+    FSample->setMinimumHeight(48);
+    FSample->setMaximumHeight(64);
     hl->addWidget(FSample, 7, 0, 1, 3);
+    hl->setRowStretch(6, 1);
     auto *fore = new QPushButton(tl("Foreground"), FHlGroup);
     fore->setObjectName(QStringLiteral("btnForeground"));
     auto *back = new QPushButton(tl("Background"), FHlGroup);
