@@ -211,33 +211,19 @@ void TDocumentManager::AddMarkupCommands(TMDIForm *w)
                 FillMarkupToolPage(tb, QString::fromLatin1(page), m->Actions());
 }
 
-void TDocumentManager::BuildKeyStrokes(const TMDIForm *w)
+void TDocumentManager::SetKeyStrokes(const TEditorKeyStrokes &keys)
 {
-    // The default layout: the editor's keys, then the main window's and the
-    // document window's commands in their order, each taking its key from
-    // whoever had it before.
-    TEditorKeyStrokes keys = DefaultEditorKeyStrokes();
-    const auto add = [&keys](const QAction *a, int tag) {
-        if (tag <= 1001)
-            return;
-        const QKeySequence s = a->shortcut();
-        AddActionKeyStroke(keys, tag, s.isEmpty() ? QKeyCombination() : s[0]);
-    };
-    for (const QAction *a : Host->Actions.all())
-        add(a, a->data().toInt());
-    for (const QAction *a : w->Actions())
-        add(a, a->property("tag").toInt());
     FKeyStrokes = keys;
-    // The main window's commands take their keys from the table; a further
-    // key of a command stays while its first one is unchanged.
-    for (QAction *a : Host->Actions.all()) {
-        const TEditorKeyStroke *k = a->data().toInt() > 1001 ? FindCommand(keys, a->data().toInt()) : nullptr;
-        if (!k)
-            continue;
-        const QKeySequence key = IsNoKey(k->Key) ? QKeySequence() : QKeySequence(k->Key);
-        if (a->shortcut() != key)
-            a->setShortcut(key);
-    }
+    for (TMDIForm *w : std::as_const(FWindows))
+        w->SetKeyStrokes(keys);
+}
+
+std::unique_ptr<TMDIForm> TDocumentManager::CreateCommandWindow()
+{
+    auto w = std::make_unique<TMDIForm>(nullptr, ftText);
+    AddMarkupCommands(w.get());
+    emit WindowCreated(w.get());
+    return w;
 }
 
 void TDocumentManager::OpenTagFreeText(TMDIForm *source, const QString &text)
@@ -266,12 +252,11 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     w->SetTextLangId(project ? project->LangId : Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
-    // Features add their document commands first, so their keys are in the
-    // table the first window builds and win over the editor's own.
+    // Features add their document commands first, so the keyboard layout
+    // gives them their keys.
     emit WindowCreated(w);
-    if (FKeyStrokes.isEmpty())
-        BuildKeyStrokes(w);
-    w->SetKeyStrokes(FKeyStrokes);
+    if (!FKeyStrokes.isEmpty())
+        w->SetKeyStrokes(FKeyStrokes);
     // A closed document window is freed, and its tools with it.
     w->setAttribute(Qt::WA_DeleteOnClose);
     FWindows << w;

@@ -75,9 +75,13 @@ public:
     void ApplicationActivate();
     void ApplicationDeactivate();
 
-    // The key-stroke table every document's editor gets: the editor's
-    // default keys, then the commands of both windows, whose keys win.
+    // The key-stroke table every document's editor gets (the keyboard
+    // layout): set, it reaches every open document and later ones.
     const TEditorKeyStrokes &KeyStrokes() const { return FKeyStrokes; }
+    void SetKeyStrokes(const TEditorKeyStrokes &keys);
+    // A document window with every command a new one gets, registered
+    // nowhere (no id, no tab): the keyboard layout reads its commands.
+    std::unique_ptr<TMDIForm> CreateCommandWindow();
 
     int Count() const { return FWindows.size(); }
     TMDIForm *Window(int index) const; // by tab index
@@ -128,8 +132,6 @@ private:
     void OpenTagFreeText(TMDIForm *source, const QString &text);
     QString TypeFilter(TFileTypes type) const;
     QString AllFilter() const;
-
-    void BuildKeyStrokes(const TMDIForm *w);
 
     THauptForm *Host;
     QList<TMDIForm *> FWindows;

@@ -12,6 +12,7 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/filebrowser.h"
 #include "app/shell/hauptform_p.h"
+#include "app/shell/keyboardcontroller.h"
 #include "app/shell/previewcontroller.h"
 #include "app/shell/macrocontroller.h"
 #include "app/shell/logcontroller.h"
@@ -173,6 +174,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     SetAutoSaveMinutes(d->settings.AutoSave);
     m_search = new TSearchController(this);
     new TPreviewController(this);
+    m_keys = new TKeyboardController(this);
 }
 
 THauptForm::~THauptForm() = default;
@@ -389,6 +391,7 @@ bool THauptForm::Init()
     InitFolderDialog(Paths.IniName, QStringLiteral("RecentFolders"));
     LoadProgramCharList(paths::FindDataPath(Paths.ProgPath), UiLangCode());
     m_macros->LoadMacros(Paths.IniName);
+    m_keys->Load();
 
     if (Paths.StdPath.isEmpty()) {
         Paths.StdPath = Paths.UserPath;

@@ -59,6 +59,7 @@ public:
     TProjectController *Projects() const { return m_projects; }
     class TSearchController *Search() const { return m_search; }
     class TMacroController *Macros() const { return m_macros; }
+    class TKeyboardController *Keyboard() const { return m_keys; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -223,5 +224,6 @@ private:
     TProjectController *m_projects = nullptr;
     class TSearchController *m_search = nullptr;
     class TMacroController *m_macros = nullptr;
+    class TKeyboardController *m_keys = nullptr;
     int m_macHeight = 200;
 };

@@ -57,7 +57,4 @@ void THauptForm::DisableUnbuiltCommands()
 {
     // A command whose feature is not built yet stays in its menu, disabled,
     // so the menus keep their shape; the feature enables it when it lands.
-    for (const char *name : {"itmEditKexboard", "itmResetKeyboard"})
-        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
-            a->setEnabled(false);
 }

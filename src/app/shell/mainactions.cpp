@@ -72,6 +72,7 @@ void TActionRegistry::Create(QObject *owner, const QList<TActionDef> &defs)
             a->setStatusTip(tl(d.hint));
         }
         a->setData(d.tag);
+        a->setProperty("tag", d.tag);
         a->setProperty("category", QString::fromLatin1(d.category));
         if (*d.keys) {
             QList<QKeySequence> keys;

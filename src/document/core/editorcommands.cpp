@@ -91,12 +91,3 @@ TEditorKeyStrokes DefaultEditorKeyStrokes()
     add(ecSelectWord, C, Qt::Key_W);
     return l;
 }
-
-void AddActionKeyStroke(TEditorKeyStrokes &keys, int command, QKeyCombination key)
-{
-    if (!IsNoKey(key))
-        for (TEditorKeyStroke &k : keys)
-            if (k.Key == key)
-                k.Key = QKeyCombination();
-    keys.append({command, key, QKeyCombination()});
-}

@@ -49,8 +49,3 @@ const TEditorKeyStroke *FindKeyStroke(const TEditorKeyStrokes &keys, QKeyCombina
 const TEditorKeyStroke *FindCommand(const TEditorKeyStrokes &keys, int command);
 // The editor's 77 default entries, in the order of the keyboard layout.
 TEditorKeyStrokes DefaultEditorKeyStrokes();
-// Appends an entry for a window's command the way the default layout takes
-// the actions in: an entry already holding that key loses it, so action
-// keys win over the editor's own and a later action over an earlier one.
-// An empty key appends an entry without key.
-void AddActionKeyStroke(TEditorKeyStrokes &keys, int command, QKeyCombination key);

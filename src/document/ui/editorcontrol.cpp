@@ -71,7 +71,7 @@ protected:
             auto *ke = static_cast<QKeyEvent *>(e);
             if (isReadOnly() == false && ke->key()) {
                 const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
-                const TEditorKeyStroke *k = FindKeyStroke(FOwner->FKeys, QKeyCombination(mods, Qt::Key(ke->key())));
+                const TEditorKeyStroke *k = FOwner->KeyStrokeOf(ke);
                 const bool plainText = (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && ke->key() < Qt::Key_Escape;
                 if ((k && IsEditorCommand(k->Command)) || (!k && plainText)) {
                     ke->accept();
@@ -719,14 +719,27 @@ bool TEditorControl::ExecuteCommand(int command)
     return true;
 }
 
+const TEditorKeyStroke *TEditorControl::KeyStrokeOf(const QKeyEvent *event) const
+{
+    // A key of the numeric pad may have an entry of its own; otherwise it
+    // counts as the key it gives (the pad's Enter as Return).
+    const Qt::Key key = Qt::Key(event->key());
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const TEditorKeyStroke *k = nullptr;
+    if (event->modifiers() & Qt::KeypadModifier)
+        k = FindKeyStroke(FKeys, QKeyCombination(event->modifiers(), key));
+    if (!k)
+        k = FindKeyStroke(FKeys, QKeyCombination(mods, key));
+    if (!k && key == Qt::Key_Enter)
+        k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key_Return));
+    return k;
+}
+
 bool TEditorControl::HandleKey(QKeyEvent *event)
 {
     if (FSci->isReadOnly() && event->text().size())
         return false;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    const TEditorKeyStroke *k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key(event->key())));
-    if (!k && event->key() == Qt::Key_Enter)
-        k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key_Return));
+    const TEditorKeyStroke *k = KeyStrokeOf(event);
     if (!k || !IsEditorCommand(k->Command))
         return false;
     return ExecuteCommand(k->Command);

@@ -293,6 +293,8 @@ private:
     QByteArray ToBuffer(const QString &text) const;
     void EmitStatus();
     bool HandleKey(QKeyEvent *event);
+    // The entry of the key-stroke table for a key press, nullptr for none.
+    const TEditorKeyStroke *KeyStrokeOf(const QKeyEvent *event) const;
     void ApplyHighlighter();
     void ConvertCase(bool upper);
     void EnsureCharIndex() const;

@@ -498,19 +498,31 @@ void TMDIForm::SetProperties(const THighlighter *source, const TEditorTypeProps 
     TextBuffer->SetGutter(gutter);
 }
 
+void UpdateActionKeys(const QList<QAction *> &actions, const TEditorKeyStrokes &keys)
+{
+    for (QAction *a : actions) {
+        const int tag = a->property("tag").toInt();
+        if (tag <= ecUserFirst)
+            continue;
+        const TEditorKeyStroke *k = FindCommand(keys, tag);
+        if (!k)
+            continue;
+        QList<QKeySequence> shortcuts;
+        if (!IsNoKey(k->Key) && FindKeyStroke(keys, k->Key) == k)
+            shortcuts << QKeySequence(k->Key);
+        const QList<QKeySequence> old = a->shortcuts();
+        if (!shortcuts.isEmpty() && !old.isEmpty() && old.first() == shortcuts.first())
+            for (qsizetype i = 1; i < old.size(); ++i)
+                if (!old[i].isEmpty() && !FindKeyStroke(keys, old[i][0]))
+                    shortcuts << old[i];
+        if (shortcuts != old)
+            a->setShortcuts(shortcuts);
+    }
+}
+
 void TMDIForm::SetKeyStrokes(const TEditorKeyStrokes &keys)
 {
-    for (QAction *a : std::as_const(FActions)) {
-        const int tag = a->property("tag").toInt();
-        if (tag <= 1001)
-            continue;
-        if (const TEditorKeyStroke *k = FindCommand(keys, tag)) {
-            // A further key of the command stays while its first is unchanged.
-            const QKeySequence key = IsNoKey(k->Key) ? QKeySequence() : QKeySequence(k->Key);
-            if (a->shortcut() != key)
-                a->setShortcut(key);
-        }
-    }
+    UpdateActionKeys(FActions, keys);
     TextBuffer->SetKeyStrokes(keys);
 }
 

@@ -73,6 +73,13 @@ private:
     int FLastId = 0;
 };
 
+// Gives actions their keys from a key-stroke table: an action whose "tag"
+// (above 1001) is a command of the table takes the key of that command's
+// first entry, or none when an earlier entry holds that key (the first one
+// wins). Further keys of an action stay while its first is unchanged and
+// no entry holds them; actions whose tag the table lacks keep their keys.
+void UpdateActionKeys(const QList<QAction *> &actions, const TEditorKeyStrokes &keys);
+
 // What the last mouse press in the editor fell into: the opening tag of a
 // link (an a element with href) or of an image, with the tag's extent.
 enum TTagType { ttNone, ttHRef, ttImg };

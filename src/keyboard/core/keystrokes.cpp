@@ -1,6 +1,7 @@
 #include "keyboard/core/keystrokes.h"
 
 #include "app/core/atomicfile.h"
+#include "app/core/textutil.h"
 #include "app/core/translation.h"
 
 #include <QFile>
@@ -164,13 +165,14 @@ QString KeyFileErrorText(TKeyFileResult result, const QString &fileName, const Q
 {
     switch (result) {
     case kfWrongSize:
-        return tl("The keyboard layout file \"%1\" is damaged (its size does not fit) and was not loaded.")
-            .arg(fileName);
+        return FormatS(tl("The keyboard layout file \"%s\" is damaged (its size does not fit) and was not loaded."),
+                       {fileName});
     case kfUnknownCommand:
-        return tl("The keyboard layout file \"%1\" holds commands this program does not know and was not loaded.")
-            .arg(fileName);
+        return FormatS(tl("The keyboard layout file \"%s\" holds commands this program does not know and was not "
+                          "loaded."),
+                       {fileName});
     case kfUnreadable:
-        return tl("The keyboard layout file \"%1\" could not be read:").arg(fileName) + QLatin1Char('\n')
+        return FormatS(tl("The keyboard layout file \"%s\" could not be read:"), {fileName}) + QLatin1Char('\n')
                + systemError;
     case kfOk:
     case kfMissing:
