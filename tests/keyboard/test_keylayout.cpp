@@ -246,6 +246,8 @@ TEST(DefaultLayout, EditorsGetQtKeysAndUnmappedKeysAsNone)
     EXPECT_EQ(KeyText(l[1], kbUS), "Ctrl+VK $E9");
     EXPECT_EQ(KeyText(l[2], kbUS), "Ctrl+K, Ctrl+B");
     EXPECT_EQ(KeyText(l[3], kbUS), QString());
+    EXPECT_EQ(KeyText(Entry(0x09, ksShift, 613), kbUS), "Shift+Tab");
+    EXPECT_EQ(KeyText(Entry(0x6B, ksCtrl, 4712), kbUS), "Ctrl+Num++");
 }
 
 // ---- the layout file

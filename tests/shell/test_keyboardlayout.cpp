@@ -71,6 +71,7 @@ protected:
         d.SelectCategory(a->property("category").toString());
         ASSERT_TRUE(d.SelectCommand(a->statusTip())) << a->statusTip().toStdString();
         EXPECT_EQ(d.stxCommand->text(), a->statusTip());
+        EXPECT_EQ(d.stxCommand->textFormat(), Qt::PlainText);
         QTest::keyClick(d.hkKey, key.key(), key.keyboardModifiers());
     }
     // The text the key gives in an empty document.
@@ -81,7 +82,7 @@ protected:
         QWidget *top = w->window();
         if (QApplication::activeWindow() != top) {
             top->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+            EXPECT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
         }
         w->TextBuffer->SetText(QString());
         QsciScintilla *editor = w->TextBuffer->Sci();

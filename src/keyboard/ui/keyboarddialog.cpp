@@ -106,6 +106,8 @@ TKeyboardDialog::TKeyboardDialog(const TTesselCommands *catalogue, std::function
     stxCommand = new QLabel(this);
     stxCommand->setObjectName(QStringLiteral("stxCommand"));
     stxCommand->setFrameShape(QFrame::StyledPanel);
+    // Command names hold tags ("Bold font <b>"), never markup.
+    stxCommand->setTextFormat(Qt::PlainText);
     stxCommand->setMinimumWidth(220);
     stxCommand->setWordWrap(true);
     hkKey = new THotKeyEdit(this);
@@ -258,6 +260,7 @@ void TKeyboardDialog::RowSelected()
     stxCommand->setText(KeyCmdList->currentItem()->text(0));
     hkKey->SetKey(FList[entry]);
     hkKey->setFocus();
+    hkKey->deselect();
 }
 
 void TKeyboardDialog::SelectCategory(const QString &category)

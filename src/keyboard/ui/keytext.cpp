@@ -10,8 +10,11 @@ QString KeyText(const TKeyStroke &key, TKeyboardKind kind)
     if (!key.HasKey())
         return QString();
     const auto text = [kind](quint16 code, quint16 shift) {
-        if (const auto q = VirtualKeyToQt(TVirtualKey{code, shift}, kind))
-            return QKeySequence(*q).toString(QKeySequence::NativeText);
+        if (const auto q = VirtualKeyToQt(TVirtualKey{code, shift}, kind)) {
+            // The toolkit's own name for Shift+Tab is no key the user knows.
+            const QKeyCombination k = q->key() == Qt::Key_Backtab ? QKeyCombination(q->keyboardModifiers(), Qt::Key_Tab) : *q;
+            return QKeySequence(k).toString(QKeySequence::NativeText);
+        }
         // Modifiers as the toolkit writes them, then the code.
         Qt::KeyboardModifiers mods;
         if (shift & ksCtrl)
