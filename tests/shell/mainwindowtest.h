@@ -33,7 +33,10 @@ protected:
         QDir().mkpath(m_config);
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         m_oldHome = qgetenv("HOME");
+        m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
+        // User data (the spelling user dictionaries) stays in the test's folder.
+        qputenv("XDG_DATA_HOME", m_tmp.filePath("data").toUtf8());
         qputenv("HOME", m_tmp.filePath("home").toUtf8());
         m_sites = m_tmp.filePath("sites");
         QDir().mkpath(m_sites);
@@ -62,11 +65,15 @@ protected:
         }
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
         qputenv("HOME", m_oldHome);
+        if (m_oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldData);
     }
     QString iniName() const { return SettingsFileIn(m_config); }
 
     QTemporaryDir m_tmp;
-    QByteArray m_oldConfig, m_oldHome;
+    QByteArray m_oldConfig, m_oldHome, m_oldData;
     QString m_config, m_sites;
     std::unique_ptr<THauptForm> m_main;
     TDocumentManager *m_docs = nullptr;

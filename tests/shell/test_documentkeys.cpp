@@ -11,6 +11,7 @@
 #include "markup/ui/refdialogs.h"
 #include "markup/ui/valuedialogs.h"
 #include "search/ui/findrepldialog.h"
+#include "spell/ui/spellunderline.h"
 
 #include <QDate>
 #include <QLocale>
@@ -90,6 +91,15 @@ const std::vector<TKeyCase> &KeyCases()
         {"ActionLowerCase", "Ctrl+Alt+L", "«ABC|", "«abc|"},
         {"ActionMatch", "Ctrl+M", "(a|)", "|(a)"},
         {"pmiSelectWord", "Ctrl+W", "ab|c d", "«abc| d"},
+        // Spelling in the page's language (American English here): the next
+        // misspelt word is selected; the one at the caret is added to the
+        // user's dictionary and is right from then on.
+        {"ActionMisspell", "F8", "|a tpyo here", "a «tpyo| here"},
+        {"ActionAddDict", "F5", "a tpyo|", "a tpyo|",
+         [](TMDIForm &w) {
+             auto *p = w.TextBuffer->findChild<TDrawAutoSpellCheckPlugin *>();
+             return p && p->LineWords(1).size() == 2 && !p->IsMisspelt(1, p->LineWords(1)[1]);
+         }},
         {"ActionColumn", "F4", "ab|", "ab|",
          [](TMDIForm &w) { return w.TextBuffer->SelectionMode() == smColumn; }},
         {"ActionSetBookmark", "Ctrl+D", "a\r\nb|", "a\r\nb|",

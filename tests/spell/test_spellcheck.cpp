@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -243,4 +244,31 @@ TEST_F(SpellCheckTest, AFailedWriteKeepsTheWordsAndSaysWhy)
     EXPECT_TRUE(c->CheckWord("Markloomish"));
     EXPECT_TRUE(c->Modified());
     EXPECT_FALSE(QFile::exists(m_user + "/en-us.user.dic"));
+}
+
+// markloom-cli spell, run as the built program.
+TEST_F(SpellCheckTest, CommandLineListsTheMisspeltWordsOfPageText)
+{
+    const QString page = m_tmp.filePath("page.html");
+    ASSERT_TRUE(testutil::writeFile(page, "<p title=\"wrongg\">A hosue and Gr&ouml;&szlig;e</p><!-- wrongg -->\n"));
+    auto run = [this](const QStringList &args, QString *out) {
+        QProcess p;
+        // The user's own words are read from the test's folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", m_tmp.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run({"spell", "--dict", m_dicts, page}, &out), 1);
+    EXPECT_EQ(out, QString::fromUtf8("hosue\nGröße\n"));
+    EXPECT_EQ(run({"spell", "--dict", m_dicts, "--lang", "de_DE", page}, &out), 1);
+    EXPECT_TRUE(out.contains("hosue\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains(QString::fromUtf8("Größe"))) << out.toStdString();
+    EXPECT_EQ(run({"spell", "--dict", m_dicts, "--count", page}, &out), 1);
+    EXPECT_EQ(out, "4 words, 2 misspelt\n");
+    EXPECT_EQ(run({"spell", "--dict", m_dicts, "--lang", "fr-fr", page}, &out), 2);
 }

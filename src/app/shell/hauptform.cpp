@@ -20,6 +20,7 @@
 #include "app/shell/prefscontroller.h"
 #include "app/shell/projectcontroller.h"
 #include "app/shell/searchcontroller.h"
+#include "app/shell/spellcontroller.h"
 #include "app/shell/tabstrip.h"
 #include "app/shell/transfercontroller.h"
 #include "app/ui/languagemenu.h"
@@ -143,6 +144,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     m_docs = new TDocumentManager(this);
     m_projects = new TProjectController(this, cbProjects);
     new TTransferController(this);
+    m_spell = new TSpellController(this);
     ConnectActions();
     m_macros = new TMacroController(this);
     new TLogController(this);
@@ -381,7 +383,7 @@ bool THauptForm::Init()
 
     m_startScreen->SetStatus(tl("Loading dictionaries ..."));
     QApplication::processEvents();
-    // Spelling dictionaries are loaded here by the spell checker.
+    m_spell->LoadDictionaries(m_startScreen);
 
     m_startScreen->SetStatus(tl("Loading project ..."));
     m_startScreen->SetProject(QString());

@@ -60,6 +60,7 @@ public:
     class TSearchController *Search() const { return m_search; }
     class TMacroController *Macros() const { return m_macros; }
     class TKeyboardController *Keyboard() const { return m_keys; }
+    class TSpellController *Spell() const { return m_spell; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -225,5 +226,6 @@ private:
     class TSearchController *m_search = nullptr;
     class TMacroController *m_macros = nullptr;
     class TKeyboardController *m_keys = nullptr;
+    class TSpellController *m_spell = nullptr;
     int m_macHeight = 200;
 };

@@ -1,4 +1,5 @@
 #include "app/shell/projectcontroller.h"
+#include "app/shell/spellcontroller.h"
 
 #include "app/core/paths.h"
 #include "app/core/programsettings.h"
@@ -442,9 +443,12 @@ bool TProjectController::EditProject(const QPoint &pos, const QString &title)
     p->Changed = true;
     LinkCaseMode = p->CaseMode;
     TDocumentManager *docs = Host->Documents();
-    if (p->LangId != oldLang && AskQuestion(tl("Change language for all opened documents?")) == QMessageBox::Yes)
+    if (p->LangId != oldLang && AskQuestion(tl("Change language for all opened documents?")) == QMessageBox::Yes) {
         for (TMDIForm *w : docs->Windows())
             w->SetTextLangId(p->LangId);
+        if (Host->Spell())
+            Host->Spell()->SelectFor(docs->ActiveDocument());
+    }
     if (p->ProjEncoding != oldEncoding
         && AskQuestion(tl("Change encoding for all opened documents?")) == QMessageBox::Yes)
         for (TMDIForm *w : docs->Windows())

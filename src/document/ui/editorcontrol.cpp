@@ -1020,6 +1020,68 @@ void TEditorControl::ClearIndicator(int indicator, int fromLine, int toLine)
     FSci->SendScintilla(SB::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(b), static_cast<long>(e - b));
 }
 
+void TEditorControl::SetLineIndicators(int indicator, int line, const QList<std::pair<int, int>> &ranges)
+{
+    if (line < 1 || line > LineCount())
+        return;
+    const qint64 ls = FSci->lineStart(line - 1);
+    const qint64 le = FSci->lineEnd(line - 1);
+    // What is set now, as byte runs.
+    QList<std::pair<qint64, qint64>> now;
+    for (qint64 p = ls; p < le;) {
+        const qint64 end = std::min<qint64>(
+            le, FSci->SendScintilla(SB::SCI_INDICATOREND, static_cast<unsigned long>(indicator), static_cast<long>(p)));
+        if (FSci->SendScintilla(SB::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator), static_cast<long>(p)))
+            now.append({p, end});
+        if (end <= p)
+            break;
+        p = end;
+    }
+    // The wanted runs in bytes, walking the line once.
+    QList<std::pair<qint64, qint64>> want;
+    if (!ranges.isEmpty()) {
+        const char *text = FSci->rangePointer(ls, le - ls);
+        const QByteArrayView bytes(text ? text : "", text ? le - ls : 0);
+        qsizetype byte = 0;
+        int unit = 1;
+        auto advanceTo = [&](int target) {
+            while (unit < target && byte < bytes.size()) {
+                const uchar c = uchar(bytes[byte]);
+                const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                byte += len;
+                unit += len == 4 ? 2 : 1;
+            }
+            return ls + std::min<qsizetype>(byte, bytes.size());
+        };
+        for (const auto &[b, e] : ranges) {
+            if (e <= b || b < unit)
+                continue;
+            const qint64 pb = advanceTo(b);
+            const qint64 pe = advanceTo(e);
+            if (pe > pb)
+                want.append({pb, pe});
+        }
+    }
+    // Neighbouring runs merge in Scintilla's view; compare merged ones.
+    auto merged = [](QList<std::pair<qint64, qint64>> runs) {
+        QList<std::pair<qint64, qint64>> out;
+        for (const auto &r : runs) {
+            if (!out.isEmpty() && out.back().second >= r.first)
+                out.back().second = std::max(out.back().second, r.second);
+            else
+                out.append(r);
+        }
+        return out;
+    };
+    want = merged(want);
+    if (merged(now) == want)
+        return;
+    FSci->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
+    FSci->SendScintilla(SB::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(ls), static_cast<long>(le - ls));
+    for (const auto &[b, e] : std::as_const(want))
+        FSci->SendScintilla(SB::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(b), static_cast<long>(e - b));
+}
+
 // ---------------------------------------------------------------- options
 
 void TEditorControl::SetOptions(quint32 options)

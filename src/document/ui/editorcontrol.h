@@ -47,7 +47,8 @@
 //              commands run here, keys of higher numbers are left to actions
 //   Paint      signal Painted(firstLine, lastLine) after every repaint (lines
 //              from 1); LinePixelRect for overlays; SetIndicator/ClearIndicators
-//              for marks such as misspellings
+//              for marks such as misspellings; SetLineIndicators sets a
+//              line's marks only when they change
 //   Printing   PrintPageCount, Print (TEditorPrintSettings)
 //   Options    SetOptions (bit set eo...), SetTabWidth, SetRightEdge,
 //              SetEditorFont, SetBackgroundColor, SetGutter
@@ -60,12 +61,14 @@
 #include "document/core/textfile.h"
 
 #include <QColor>
+#include <QList>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QsciScintilla;
 class QPrinter;
@@ -240,6 +243,11 @@ public:
     void SetIndicatorStyle(int indicator, int scintillaStyle, const QColor &colour);
     void SetIndicator(int indicator, const TBufferCoord &begin, const TBufferCoord &end);
     void ClearIndicator(int indicator, int fromLine, int toLine);
+    // Puts the indicator on exactly these parts of a line (from 1; chars
+    // from 1, end exclusive, ascending) and nowhere else on it. The buffer
+    // is touched only when that differs from what is set, so a paint hook
+    // may call it without causing another paint.
+    void SetLineIndicators(int indicator, int line, const QList<std::pair<int, int>> &ranges);
 
     // ---- printing
     int PrintPageCount(QPrinter &printer, const TEditorPrintSettings &settings);
