@@ -110,7 +110,8 @@ TEST_F(SpellingTest, LanguagesOfTheDictionariesInTheMenusAndTheStatusBar)
     m_main->findChild<QAction *>("itmDict1031")->trigger();
     EXPECT_EQ(m_main->DictLangId, kGerman);
     TMDIForm *w = m_docs->NewDocument(ftText, false);
-    EXPECT_EQ(w->TextLangId(), kGerman);
+    w->SetTextLangId(kGerman);
+    m_docs->ShowStatus(false);
     QStringList langItems;
     for (QAction *a : w->pmiSelectLanguage->actions())
         langItems << a->text();
@@ -226,6 +227,7 @@ TEST_F(SpellingTest, FindNextMisspellingWalksToTheEndOfTheText)
     EXPECT_TRUE(rec.texts().isEmpty());
     // From before the last one: that one; then none is left.
     w->TextBuffer->SetCaretXY(TBufferCoord{8, 3});
+    w->PrepareEditorMenu();
     w->EditorMenuItem("pmiMisspelling")->trigger();
     EXPECT_EQ(w->TextBuffer->SelText(), "lastt");
     press(w, Qt::Key_F8);

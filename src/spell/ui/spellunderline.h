@@ -7,13 +7,14 @@
 // A word is misspelt when the dictionary rejects it and, in a highlighted
 // document, the highlighter classes it as one of the checker's kinds ("Text":
 // page text, not tags, attribute values, comments or scripts).
+#include "document/ui/editorcontrol.h"
+#include "document/ui/highlighter.h"
 #include "spell/core/spellwords.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class TEditorControl;
 class TSynEditSpellCheck;
 
 class TDrawAutoSpellCheckPlugin : public QObject {
