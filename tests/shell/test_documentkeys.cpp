@@ -91,7 +91,7 @@ const std::vector<TKeyCase> &KeyCases()
         {"ActionLowerCase", "Ctrl+Alt+L", "«ABC|", "«abc|"},
         {"ActionMatch", "Ctrl+M", "(a|)", "|(a)"},
         {"pmiSelectWord", "Ctrl+W", "ab|c d", "«abc| d"},
-        // Spelling in the page's language (American English here): the next
+        // Spelling in the page's language (American English, set below): the next
         // misspelt word is selected; the one at the caret is added to the
         // user's dictionary and is right from then on.
         {"ActionMisspell", "F8", "|a tpyo here", "a «tpyo| here"},
@@ -141,6 +141,8 @@ TEST_F(DocumentKeysTest, EveryDefaultKeyOfTheDocumentCommandsDoesItsCommand)
     TMDIForm *w = m_docs->ActiveDocument();
     ASSERT_EQ(w->FileType, ftHtml);
     QsciScintilla *editor = w->TextBuffer->Sci();
+    // The spelling commands check in American English.
+    w->SetTextLangId(0x0409);
     // A bookmark for the command that deletes them all.
     const auto setBookmark = [w] { w->TextBuffer->SetBookmark(3, TBufferCoord{1, 2}); };
 
@@ -167,6 +169,9 @@ TEST_F(DocumentKeysTest, EveryDefaultKeyOfTheDocumentCommandsDoesItsCommand)
     } unhook;
 
     QStringList tried;
+    // No command of the table asks anything; one that does fails here
+    // instead of waiting for an answer.
+    testutil::MessageRecorder rec;
     for (const TKeyCase &c : KeyCases()) {
         SCOPED_TRACE(c.action);
         tried << QString::fromLatin1(c.action);
@@ -189,6 +194,8 @@ TEST_F(DocumentKeysTest, EveryDefaultKeyOfTheDocumentCommandsDoesItsCommand)
             EXPECT_TRUE(c.check(*w));
         }
     }
+
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("\n").toStdString();
 
     // Every command of the window that has a key is in the table above.
     QStringList untried;

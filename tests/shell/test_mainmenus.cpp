@@ -140,7 +140,7 @@ TEST_F(MainMenus, DocumentToolBarKeepsItsOrderAsCommandsArrive)
     }
     EXPECT_EQ(names, QStringList({"ActionUndo", "ActionRedo", "ActionCut", "ActionCopy", "ActionPaste", "ActionFind",
                                   "ActionReplace", "ActionFindPrev", "ActionFindNext", "ActionMatch",
-                                  "ActionColumn", "ActionUpperCase", "ActionLowerCase", "ActionEditTag", "ActionImageMap", "ActionColor",
+                                  "ActionMisspell", "ActionColumn", "ActionUpperCase", "ActionLowerCase", "ActionEditTag", "ActionImageMap", "ActionColor",
                                   "ActionHtmlCode", "ActionPreviousWin", "ActionNextWin"}));
     // The context menu's symbols item now runs a command that exists.
     w->PrepareEditorMenu();
