@@ -223,19 +223,19 @@ TEST_F(KeyboardLayoutTest, AMainWindowCommandTakesItsKeyAndTheSecondKeyGoesWhenT
 {
     QAction *save = m_main->Actions["ActionSave"];
     ASSERT_EQ(save->shortcuts(), (QList<QKeySequence>{QKeySequence("F2"), QKeySequence("Ctrl+S")}));
-    // Ctrl+S to "Select all": Save keeps F2 only; then Save gets F8.
+    // Ctrl+S to "Select all": Save keeps F2 only; then Save gets Ctrl+Alt+F8 (F8 finds misspellings).
     testutil::MessageRecorder rec;
     EditLayout([&](TKeyboardDialog &d) {
         d.SelectCategory("Editor");
         ASSERT_TRUE(d.SelectCommand("Select all"));
         QTest::keyClick(d.hkKey, Qt::Key_S, Qt::ControlModifier);
         QTest::mouseClick(d.btnChange, Qt::LeftButton);
-        Record(d, save, QKeyCombination(Qt::Key_F8));
+        Record(d, save, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F8));
         QTest::mouseClick(d.btnChange, Qt::LeftButton);
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("|").toStdString();
-    EXPECT_EQ(save->shortcuts(), (QList<QKeySequence>{QKeySequence("F8")}));
+    EXPECT_EQ(save->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Alt+F8")}));
     TMDIForm *w = m_docs->ActiveDocument();
     w->TextBuffer->SetText("abc");
     w->TextBuffer->Sci()->setFocus();
