@@ -1,7 +1,7 @@
 // links: spell_ui document_ui Qt6::Test
 // Typing into a large page with spell checking on: the time from a key
-// press until the editor has painted it and the underline pass has run
-// (with the extra paint a changed mark causes), per key, over a run of
+// press until the editor has painted what it changed and the underline pass
+// has run (with the extra paint a changed mark causes), per key, over a run of
 // keys typed into the middle of the document. The same run with checking
 // off gives the editor's own share. Prints the median, 99th percentile and
 // maximum of each.
@@ -52,7 +52,9 @@ std::vector<double> typeKeys(TMDIForm &w, int keys)
         QElapsedTimer t;
         t.start();
         QTest::keyClick(sci, c.toLatin1());
-        sci->viewport()->repaint();
+        // What the key made the editor repaint (its own update region), then
+        // the paint a changed mark asks for.
+        QApplication::processEvents();
         QApplication::processEvents();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }

@@ -16,6 +16,7 @@
 # The pages are generated deterministically under /tmp/perfdata/spell from
 # the words of the en-US dictionary (5% of them misspelt), with tags,
 # attributes, comments, scripts and character references.
+# (markloom-cli exits with 1 when it finds misspelt words, hence -i.)
 # Needs the Debian packages hunspell (the program hunspell, for the
 # comparison only), hunspell-en-us, hyperfine and python3; the build needs
 # -DMARKLOOM_BUILD_BENCH=ON for bench_spell_typing.
@@ -83,7 +84,7 @@ echo "misspelt words found: markloom $("$cli" spell --dict "$dicts" "$page" | wc
      "hunspell text $(hunspell -d "$dicts/en_US" -l "$data/page-2mb.txt" | wc -l)"
 echo "load_before: $(cut -d' ' -f1-3 /proc/loadavg)"
 export XDG_DATA_HOME="$data/userdata" # no user dictionary of the caller's
-hyperfine -N -w 2 -r "$runs" --export-markdown "$data/hyperfine.md" \
+hyperfine -N -i -w 2 -r "$runs" --export-markdown "$data/hyperfine.md" \
   -n markloom "$cli spell --dict $dicts $page" \
   -n "hunspell -l -H" "hunspell -d $dicts/en_US -l -H $page" \
   -n "hunspell -l (text)" "hunspell -d $dicts/en_US -l $data/page-2mb.txt"
