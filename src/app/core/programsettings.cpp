@@ -329,22 +329,17 @@ void TProgramSettings::Write(TMemIniFile &ini, const std::function<void()> &writ
 bool TProgramSettings::Write(const QString &iniName, const std::function<void()> &writeProjectFiles)
 {
     FLastError.clear();
-    {
-        // 1. Without clearing: the sections of other owners stay.
-        auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
-        Write(*ini, writeProjectFiles);
-        // 10.
-        if (!ini->UpdateFile()) {
-            FLastError = ini->LastError();
-            return false; // the destructor retries once more and reports nothing new
-        }
-    }
-    // 11. The recent files through their own object, after the main write.
-    TMemIniFile recent(iniName);
-    RecentFiles.SaveToIni(recent, sRecentFiles, true);
-    if (recent.Modified() && !recent.UpdateFile()) {
-        FLastError = recent.LastError();
-        return false;
+    // 1. Without clearing: the sections of other owners stay.
+    auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+    Write(*ini, writeProjectFiles);
+    // 11. The recent files go into the same write: a second write of the
+    // file would leave new settings beside the old list when the program
+    // dies between the two.
+    RecentFiles.SaveToIni(*ini, sRecentFiles, true);
+    // 10.
+    if (!ini->UpdateFile()) {
+        FLastError = ini->LastError();
+        return false; // the destructor retries once more and reports nothing new
     }
     return true;
 }

@@ -17,8 +17,8 @@
 //       ShowError(s.LastError());                // "Error writing to \"...\""
 // Write() runs the steps in their fixed order: Config, Projects, the
 // project-file callback, Form, the seven type sections with the printer
-// name and orientation, Printer, FileSearch, AnchorList, MailtoList, the
-// atomic write of the file, then RecentFiles through its own INI object.
+// name and orientation, Printer, FileSearch, AnchorList, MailtoList,
+// RecentFiles, then one atomic write of the file.
 // A failed write leaves the old file as it was.
 //
 // Colours are stored as 0x00BBGGRR (TColorRef); the helpers below convert

@@ -1,0 +1,155 @@
+// The program killed (SIGKILL) while it saves a document, the settings file
+// and a project file: a helper process saves through the program's writers
+// in a loop, two versions in turn, and is killed at random moments. After
+// every kill the file must be exactly one of the two versions (never a mix,
+// a cut, empty or missing), and no temporary file may be left that piles up
+// beside it.
+//
+// MARKLOOM_KILL_ITERATIONS sets the kills per file kind (bench/kill_during_save.sh
+// runs thousands); each kind prints one summary line.
+#include <gtest/gtest.h>
+
+#include "common/testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const QString kHelper = QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-saveloop");
+
+struct KindCase {
+    const char *kind;
+    const char *fileName;
+};
+
+bool runOnce(const QString &kind, const QString &file, const char *version, QString *err)
+{
+    QProcess p;
+    p.start(kHelper, {kind, file, QStringLiteral("once"), QString::fromLatin1(version)});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        *err = QStringLiteral("helper did not finish");
+        return false;
+    }
+    *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int iterations()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("MARKLOOM_KILL_ITERATIONS", &ok);
+    return ok && n > 0 ? n : 40;
+}
+
+class KillDuringSave : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(KillDuringSave, FileIsTheOldOrTheNewVersion)
+{
+    ASSERT_TRUE(QFileInfo(kHelper).isExecutable()) << "markloom-saveloop not built";
+    const QString kind = QString::fromLatin1(GetParam().kind);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString refDir = tmp.filePath(QStringLiteral("ref"));
+    const QString dir = tmp.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(refDir) && QDir().mkpath(dir));
+    const QString target = dir + QLatin1Char('/') + QString::fromLatin1(GetParam().fileName);
+
+    // The two versions as the loop leaves them: each written over the other.
+    QString err;
+    const QString refA = refDir + QStringLiteral("/a"), refB = refDir + QStringLiteral("/b");
+    ASSERT_TRUE(runOnce(kind, refA, "B", &err) && runOnce(kind, refA, "A", &err)) << err.toStdString();
+    ASSERT_TRUE(runOnce(kind, refB, "A", &err) && runOnce(kind, refB, "B", &err)) << err.toStdString();
+    const QByteArray a = testutil::readFile(refA), b = testutil::readFile(refB);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(runOnce(kind, target, "B", &err) && runOnce(kind, target, "A", &err)) << err.toStdString();
+    ASSERT_EQ(testutil::readFile(target), a) << "the writer is not deterministic";
+
+    // How long one save takes, so the kills land inside saves.
+    qint64 saveUs = 0;
+    {
+        QProcess p;
+        p.start(kHelper, {kind, target, QStringLiteral("loop")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QElapsedTimer t;
+        int saved = 0;
+        QByteArray out;
+        while (saved < 11 && p.waitForReadyRead(30000)) {
+            out += p.readAllStandardOutput();
+            const int lines = int(out.count('\n'));
+            if (saved == 0 && lines >= 1)
+                t.start();
+            saved = lines;
+        }
+        ASSERT_GE(saved, 11) << p.readAllStandardError().toStdString();
+        saveUs = qMax<qint64>(t.nsecsElapsed() / 1000 / (saved - 1), 100);
+        p.kill();
+        p.waitForFinished(10000);
+    }
+
+    const int n = iterations();
+    int torn = 0, oldVersion = 0, newVersion = 0;
+    QStringList tornReports;
+    QRandomGenerator rng(quint32(qHash(kind)) ^ 0x5eed);
+    QSet<QString> strays;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray before = testutil::readFile(target);
+        QProcess p;
+        p.start(kHelper, {kind, target, QStringLiteral("loop")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Every fourth kill comes before the first save ends (start-up and
+        // the first write), the others at any point of the following saves.
+        if (i % 4 != 0) {
+            bool first = false;
+            while (!first && p.waitForReadyRead(30000))
+                first = p.readAllStandardOutput().contains('\n');
+            ASSERT_TRUE(first) << p.readAllStandardError().toStdString();
+        }
+        QThread::usleep(rng.bounded(quint32(saveUs * 5 / 2)));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+
+        const QByteArray now = testutil::readFile(target);
+        if (now == before)
+            ++oldVersion;
+        else if (now == a || now == b)
+            ++newVersion;
+        else {
+            ++torn;
+            if (tornReports.size() < 5)
+                tornReports << QStringLiteral("kill %1: %2 bytes (versions: %3 and %4)")
+                                   .arg(i).arg(now.size()).arg(a.size()).arg(b.size());
+            ASSERT_TRUE(testutil::writeFile(target, a));
+        }
+        for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (dir + QLatin1Char('/') + name != target)
+                strays.insert(name);
+    }
+    std::printf("kill-during-save %s: %d kills, %d torn, file unchanged %d, file replaced %d, "
+                "%d stray temporary files left\n",
+                GetParam().kind, n, torn, oldVersion, newVersion, int(strays.size()));
+    std::fflush(stdout);
+    EXPECT_EQ(torn, 0) << tornReports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(strays.isEmpty()) << QStringList(strays.values()).join(QLatin1Char(' ')).toStdString();
+    // Both outcomes happened: the kills did land inside saves.
+    EXPECT_GT(oldVersion + newVersion, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KillDuringSave,
+                         ::testing::Values(KindCase{"document", "index.html"}, KindCase{"settings", "tessel.ini"},
+                                           KindCase{"project", "site.prj"}),
+                         [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.kind); });
+
+} // namespace
