@@ -172,6 +172,32 @@ bool RealFtpServer::start(QString *why)
     QDir().mkpath(m_root);
     ::chmod(QFile::encodeName(m_root).constData(), 0777);
     m_port = freePort();
+    return startKind(why);
+}
+
+bool RealFtpServer::restart(QString *why)
+{
+    stop();
+    if (!m_dir) {
+        *why = QStringLiteral("the server was never started");
+        return false;
+    }
+    // A fresh port: sessions of the old server may still hold the old one.
+    m_port = freePort();
+    return startKind(why);
+}
+
+void RealFtpServer::kill()
+{
+    // Only the signal: this may come from another thread than the one that
+    // owns the process object; stop() or restart() collects the process.
+    const pid_t pid = pid_t(m_process.processId());
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
+}
+
+bool RealFtpServer::startKind(QString *why)
+{
     switch (m_kind) {
     case FtpServerKind::Vsftpd: return startVsftpd(why);
     case FtpServerKind::Proftpd: return startProftpd(why);

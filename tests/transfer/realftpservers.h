@@ -29,6 +29,12 @@ public:
     // False with a reason when the server cannot run here.
     bool start(QString *why);
     void stop();
+    // SIGKILL to the server and all its sessions at once, as a crash would
+    // (callable from any thread).
+    void kill();
+    // Starts the server again after stop() or kill(), on the same root
+    // folder (the port may change).
+    bool restart(QString *why);
 
     quint16 port() const { return m_port; }
     QString user() const { return m_user; }
@@ -51,6 +57,7 @@ public:
     static QString name(FtpServerKind kind);
 
 private:
+    bool startKind(QString *why);
     bool startVsftpd(QString *why);
     bool startProftpd(QString *why);
     bool startPureFtpd(QString *why);

@@ -619,6 +619,14 @@ struct TPublisher::Impl {
     {
         if (renamed)
             return;
+        // The transfer already tried to reconnect and found no server: a
+        // clean-up would reconnect again, round after round, which keeps a
+        // dead or silent link from ending the run for minutes. The next run
+        // sends the file again (its size gives it away).
+        if (!ftp.Connected()) {
+            error(8, tl("Partly uploaded file left on the server: ") + (tempName.isEmpty() ? name : tempName));
+            return;
+        }
         if (!tempName.isEmpty()) {
             if (!ftp.DeleteFile(tempName, true))
                 error(8, ftp.IndyError());

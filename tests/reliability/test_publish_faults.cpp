@@ -1,0 +1,243 @@
+// Publishing while the link to the server breaks: markloom-cli publish runs
+// against the suite's real FTP servers through a proxy that closes or resets
+// every connection, or kills the server process, after a chosen number of
+// bytes (during the login, the listings, the uploads). Each such run must end
+// with an error in bounded time - never hang, never report success - and the
+// next run (server restarted) must complete the site with every remote file
+// byte for byte the local one.
+#include <gtest/gtest.h>
+
+#include "cutproxy.h"
+#include "project/core/projectinfo.h"
+#include "transfer/publishtestutil.h"
+#include "transfer/realftpservers.h"
+#include "transfer/core/publish.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+using namespace publishtest;
+
+namespace {
+
+struct CliRun {
+    bool finished = false;
+    int code = -1;
+    QString out, err;
+};
+
+struct ServerCase {
+    FtpServerKind kind;
+};
+
+class PublishFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CLI();
+        site = tmp.filePath(QStringLiteral("site"));
+        QRandomGenerator rng(7);
+        QByteArray big(700 * 1024, Qt::Uninitialized);
+        for (char &c : big)
+            c = char(rng.bounded(256));
+        ASSERT_TRUE(write(site + QStringLiteral("/img/big.png"), big));
+        ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+        ASSERT_TRUE(write(site + QStringLiteral("/style.css"), "p{}"));
+        ASSERT_TRUE(write(site + QStringLiteral("/notes.txt"), "not a site type"));
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(write(site + QStringLiteral("/sub/deep/page%1.htm").arg(i), QByteArray(20000 + i * 999, char('a' + i))));
+        configHome = tmp.filePath(QStringLiteral("xdg"));
+        prj = tmp.filePath(QStringLiteral("site.prj"));
+    }
+
+    void writeProject(quint16 port, const QString &remote)
+    {
+        TProjectInfo p(prj);
+        p.ProjName = QStringLiteral("Site");
+        p.ProjPath = site + QLatin1Char('/');
+        p.TransferMode = tmFtp;
+        p.RemotePath = remote;
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = port;
+        p.Username = server->user();
+        p.Passive = true;
+        p.Changed = true;
+        ASSERT_TRUE(WriteProjectFile(p));
+    }
+
+    CliRun publish(bool atomic)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromUtf8(server->password()));
+        p.setProcessEnvironment(env);
+        QStringList args = {QStringLiteral("publish"), QStringLiteral("--project"), prj, QStringLiteral("--all")};
+        if (atomic)
+            args << QStringLiteral("--atomic");
+        p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
+        p.closeWriteChannel();
+        CliRun r;
+        // Far beyond the client's own time-outs (a transfer, then three attempts
+        // to reconnect): a run still going then hangs.
+        r.finished = p.waitForFinished(300000);
+        if (!r.finished) {
+            p.terminate();
+            if (!p.waitForFinished(5000))
+                p.kill();
+            p.waitForFinished(5000);
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // Every file the project publishes, below the site folder.
+    QStringList siteFiles() const
+    {
+        QStringList out = tree(site);
+        out.removeAll(QStringLiteral("notes.txt"));
+        return out;
+    }
+
+    // The remote copy holds exactly the site's files, each byte for byte.
+    ::testing::AssertionResult remoteMatches(const QString &remote) const
+    {
+        const QStringList want = siteFiles(), have = tree(remote);
+        if (want != have)
+            return ::testing::AssertionFailure() << "remote files: " << have.join(' ').toStdString();
+        for (const QString &f : want)
+            if (testutil::readFile(site + QLatin1Char('/') + f) != testutil::readFile(remote + QLatin1Char('/') + f))
+                return ::testing::AssertionFailure() << f.toStdString() << " differs";
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir tmp;
+    QString site, configHome, prj;
+    std::unique_ptr<RealFtpServer> server;
+};
+
+class PublishFaultsAt : public PublishFaults, public ::testing::WithParamInterface<ServerCase> {};
+
+TEST_P(PublishFaultsAt, CutOrKilledRunFailsAndTheNextCompletesTheSite)
+{
+    server = std::make_unique<RealFtpServer>(GetParam().kind, FtpServerTls::Plain);
+    REQUIRE_SERVER(*server);
+    CutProxy proxy(server->port());
+    ASSERT_TRUE(proxy.listening());
+
+    // The bytes of a whole publish through the proxy, to place the faults.
+    writeProject(proxy.port(), QStringLiteral("measure"));
+    CliRun clean = publish(false);
+    ASSERT_TRUE(clean.finished);
+    ASSERT_EQ(clean.code, 0) << clean.out.toStdString() << clean.err.toStdString();
+    ASSERT_TRUE(remoteMatches(server->rootDir() + QStringLiteral("/measure")));
+    const qint64 total = proxy.bytesPassed();
+    ASSERT_GT(total, 700 * 1024);
+
+    writeProject(proxy.port(), QStringLiteral("www"));
+    const QString remote = server->rootDir() + QStringLiteral("/www");
+    struct Point {
+        CutProxy::Cut cut;
+        qint64 bytes;
+    };
+    std::vector<Point> points;
+    QRandomGenerator rng(quint32(GetParam().kind) * 977 + 3);
+    for (const CutProxy::Cut cut : {CutProxy::Cut::Close, CutProxy::Cut::Reset, CutProxy::Cut::Callback}) {
+        // In the greeting or the login, then at random points of the run.
+        points.push_back({cut, 20 + rng.bounded(100)});
+        for (int i = 0; i < 3; ++i)
+            points.push_back({cut, 200 + rng.bounded(total * 9 / 10 - 200)});
+    }
+    int n = 0;
+    for (const Point &pt : points) {
+        const bool atomic = n++ % 2 == 1;
+        const std::string what = (pt.cut == CutProxy::Cut::Close    ? std::string("closed")
+                                  : pt.cut == CutProxy::Cut::Reset ? std::string("reset")
+                                                                    : std::string("server killed"))
+                               + " after " + std::to_string(pt.bytes) + " of " + std::to_string(total) + " bytes"
+                               + (atomic ? ", atomic uploads" : "");
+        SCOPED_TRACE(what);
+        // Each fault hits a publish from scratch.
+        QDir(remote).removeRecursively();
+        RealFtpServer *srv = server.get();
+        proxy.arm(pt.bytes, pt.cut, [srv] { srv->kill(); });
+        const CliRun cut = publish(atomic);
+        ASSERT_TRUE(cut.finished) << "the run hangs";
+        ASSERT_TRUE(proxy.triggered()) << cut.out.toStdString();
+        EXPECT_EQ(cut.code, 1) << cut.out.toStdString() << cut.err.toStdString();
+
+        if (pt.cut == CutProxy::Cut::Callback) {
+            QString why;
+            ASSERT_TRUE(server->restart(&why)) << why.toStdString();
+        }
+        proxy.reset(server->port());
+        const CliRun next = publish(atomic);
+        ASSERT_TRUE(next.finished) << "the run hangs";
+        EXPECT_EQ(next.code, 0) << cut.out.toStdString() << "\n----\n" << next.out.toStdString() << next.err.toStdString();
+        EXPECT_TRUE(remoteMatches(remote)) << cut.out.toStdString() << "\n----\n" << next.out.toStdString();
+    }
+}
+
+// A link that goes silent (no close, no reset) in the middle of an upload:
+// the upload times out, one round of reconnecting finds no server answering,
+// and the run ends there - without further rounds of reconnecting for the
+// clean-up of the partly sent file, which took minutes with the program's
+// time-outs. (In-process, with short time-outs.)
+TEST_F(PublishFaults, SilentLinkEndsAfterOneRoundOfReconnecting)
+{
+    server = std::make_unique<RealFtpServer>(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(*server);
+    CutProxy proxy(server->port());
+    ASSERT_TRUE(proxy.listening());
+    TProjectInfo project{QString()};
+    project.ProjPath = site + QLatin1Char('/');
+    project.TransferMode = tmFtp;
+    project.Host = QStringLiteral("127.0.0.1");
+    project.Port = proxy.port();
+    project.Username = server->user();
+    project.Password = server->password();
+    project.RemotePath = QStringLiteral("www");
+    project.Passive = true;
+    TPublishLogSettings log;
+    log.LogName = tmp.filePath(QStringLiteral("tessel.log"));
+    TPublishOptions o;
+    o.TransferTimeoutMs = 2000;
+    const auto run = [&](Recorder &rec) {
+        TExtFtp ftp;
+        ftp.settings().readTimeoutMs = 2000;
+        ftp.settings().connectTimeoutMs = 2000;
+        TPublisher pub(project, ftp, rec, log);
+        return pub.Transfer(o);
+    };
+
+    proxy.arm(300 * 1024, CutProxy::Cut::Stall);
+    Recorder rec;
+    const TPublishResult r = run(rec);
+    ASSERT_TRUE(proxy.triggered());
+    EXPECT_TRUE(r.Failed) << rec.log.join('\n').toStdString();
+    EXPECT_TRUE(rec.lines(QStringLiteral("*** Error copying: ")).contains(QStringLiteral("big.png")))
+        << rec.log.join('\n').toStdString();
+    // The first connection, then the three attempts of one reconnection.
+    EXPECT_LE(proxy.connectionsAfterFault(), 3) << rec.log.join('\n').toStdString();
+
+    proxy.reset(server->port());
+    Recorder next;
+    const TPublishResult r2 = run(next);
+    EXPECT_TRUE(r2.ok()) << next.log.join('\n').toStdString();
+    EXPECT_TRUE(remoteMatches(server->rootDir() + QStringLiteral("/www")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PublishFaultsAt,
+                         ::testing::Values(ServerCase{FtpServerKind::Vsftpd}, ServerCase{FtpServerKind::Proftpd},
+                                           ServerCase{FtpServerKind::PureFtpd}, ServerCase{FtpServerKind::Pyftpdlib}),
+                         [](const ::testing::TestParamInfo<ServerCase> &info) {
+                             std::string n = RealFtpServer::name(info.param.kind).toStdString();
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
+
+} // namespace
