@@ -29,6 +29,7 @@ const QString kHelper = QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-savelo
 struct KindCase {
     const char *kind;
     const char *fileName;
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.kind; }
 };
 
 bool runOnce(const QString &kind, const QString &file, const char *version, QString *err)

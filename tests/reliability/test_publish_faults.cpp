@@ -30,6 +30,7 @@ struct CliRun {
 
 struct ServerCase {
     FtpServerKind kind;
+    friend void PrintTo(const ServerCase &c, std::ostream *os) { *os << RealFtpServer::name(c.kind).toStdString(); }
 };
 
 class PublishFaults : public ::testing::Test {
