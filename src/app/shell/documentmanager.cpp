@@ -284,6 +284,18 @@ TMDIForm *TDocumentManager::NewDocument(TFileTypes type, bool inCurrentFolder)
     return w;
 }
 
+TMDIForm *TDocumentManager::NewPlainDocument(TFileTypes type, const QString &folder)
+{
+    ++NewNr;
+    TMDIForm *w = NewWindow(type);
+    w->InitNewText(tl("*New") + QString::number(NewNr), QString(), w->Encoding,
+                   paths::FindDataPath(Host->Paths.ProgPath));
+    if (!folder.isEmpty())
+        w->TextPath = folder;
+    InsertTab(w, w->TextName, {w->TextName, type});
+    return w;
+}
+
 bool TDocumentManager::SaveAsTemplate()
 {
     TMDIForm *w = FActive;

@@ -40,6 +40,9 @@ public:
 
     TMDIForm *NewWindow(TFileTypes type);
     TMDIForm *NewDocument(TFileTypes type, bool inCurrentFolder);
+    // A new document for a restored text: named as new documents are, in
+    // folder (empty: the current folder), without asking anything.
+    TMDIForm *NewPlainDocument(TFileTypes type, const QString &folder);
     bool OpenDocumentFile(const QString &name);
     bool LoadDocument(const QString &name, const TDocProps &props);
     int FindDocument(const QString &name) const;

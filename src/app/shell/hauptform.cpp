@@ -19,6 +19,7 @@
 #include "app/shell/printcontroller.h"
 #include "app/shell/prefscontroller.h"
 #include "app/shell/projectcontroller.h"
+#include "app/shell/recoverycontroller.h"
 #include "app/shell/searchcontroller.h"
 #include "app/shell/spellcontroller.h"
 #include "app/shell/tabstrip.h"
@@ -177,6 +178,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     m_search = new TSearchController(this);
     new TPreviewController(this);
     m_keys = new TKeyboardController(this);
+    m_recovery = new TRecoveryController(this);
 }
 
 THauptForm::~THauptForm() = default;
@@ -475,6 +477,8 @@ void THauptForm::ShowRestored()
     m_editSplit->setSizes({0, m_docArea->height()});
     btnMacros->setArrowType(Qt::DownArrow);
     ShowStatus();
+    // Unsaved work of a run that crashed is offered over the window.
+    m_recovery->OfferRecovery();
 }
 
 bool THauptForm::GetCurrentDecMode() const { return m_docs->GetCurrentDecMode(); }

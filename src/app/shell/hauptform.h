@@ -61,6 +61,7 @@ public:
     class TMacroController *Macros() const { return m_macros; }
     class TKeyboardController *Keyboard() const { return m_keys; }
     class TSpellController *Spell() const { return m_spell; }
+    class TRecoveryController *Recovery() const { return m_recovery; }
 
     // The folder question of start-up and "&Root directory ..". Tests and
     // the folder dialog replace it; returns an empty text when cancelled.
@@ -227,5 +228,6 @@ private:
     class TMacroController *m_macros = nullptr;
     class TKeyboardController *m_keys = nullptr;
     class TSpellController *m_spell = nullptr;
+    class TRecoveryController *m_recovery = nullptr;
     int m_macHeight = 200;
 };

@@ -433,10 +433,27 @@ TDetectedEncoding DetectEncoding(QByteArrayView data)
 
 QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info)
 {
+    const TDetectedEncoding det = DetectEncoding(data);
+    return DecodeTextFileAs(std::move(data), det, info);
+}
+
+QByteArray DecodeTextFileAs(QByteArray &&data, TSynEncoding encoding, TTextFileFormat *info)
+{
+    TDetectedEncoding det{encoding, false};
+    switch (encoding) {
+    case seUTF8: det.HasBom = data.startsWith("\xEF\xBB\xBF"); break;
+    case seUTF16LE: det.HasBom = data.startsWith("\xFF\xFE"); break;
+    case seUTF16BE: det.HasBom = data.startsWith("\xFE\xFF"); break;
+    case seAnsi: break;
+    }
+    return DecodeTextFileAs(std::move(data), det, info);
+}
+
+QByteArray DecodeTextFileAs(QByteArray &&data, TDetectedEncoding det, TTextFileFormat *info)
+{
     TTextFileFormat local;
     TTextFileFormat &inf = info ? *info : local;
     inf = TTextFileFormat();
-    const TDetectedEncoding det = DetectEncoding(data);
     inf.Encoding = det.Encoding;
     inf.HadBom = det.HasBom;
     QByteArray text;
@@ -455,7 +472,7 @@ QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info)
         break;
     case seUTF16LE:
     case seUTF16BE:
-        text = utf16ToUtf8(QByteArrayView(data).sliced(2), det.Encoding == seUTF16BE, &inf.Warning);
+        text = utf16ToUtf8(QByteArrayView(data).sliced(det.BomLength()), det.Encoding == seUTF16BE, &inf.Warning);
         data.clear();
         break;
     }

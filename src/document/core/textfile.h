@@ -53,6 +53,11 @@ struct TTextFileFormat {
 // breaks are all the break of the result's LineBreak, except lbLS, which is
 // held as LF. Consumes data to keep the peak memory low.
 QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info);
+// The same for bytes whose encoding is known (no detection): a mark of that
+// encoding at the start is dropped. A file written without a mark, in 1252
+// or UTF-16, reads back only this way.
+QByteArray DecodeTextFileAs(QByteArray &&data, TSynEncoding encoding, TTextFileFormat *info);
+QByteArray DecodeTextFileAs(QByteArray &&data, TDetectedEncoding encoding, TTextFileFormat *info);
 
 // Position arithmetic of the editor (UTF-8 bytes against UTF-16 units).
 // A byte that is not part of a well-formed sequence counts as one unit, as

@@ -691,6 +691,8 @@ bool TMDIForm::SaveTextToTemp()
         FLastError = error;
         return false;
     }
+    TsvEncoding = enc;
+    TsvBom = bom;
     return true;
 }
 

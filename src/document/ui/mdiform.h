@@ -111,6 +111,10 @@ public:
     QString TextName;
     QString TextPath; // with trailing "/"
     QString TsvName;
+    // How the safety copy was written (it may differ from Encoding), so
+    // that it can be read back without guessing.
+    TSynEncoding TsvEncoding = seAnsi;
+    bool TsvBom = false;
     TTextStatus Status = tsNew;
     bool WasChanged = false;
     int DocId = 0;

@@ -1,0 +1,250 @@
+// Unsaved work after a crash: the next start offers the safety copies of a
+// run that did not end normally; a normal end leaves nothing to offer.
+#include "app/shell/recoverycontroller.h"
+#include "mainwindowtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+class RecoveryTest : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        TRecoveryController::SetRecoveryAsk({});
+        MainWindowTest::TearDown();
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_sites + "/" + name;
+        EXPECT_TRUE(testutil::writeFile(path, bytes));
+        return path;
+    }
+    // What the autosave timer runs.
+    void autosave()
+    {
+        m_docs->AutoSave();
+        emit m_main->AutoSaveTick();
+    }
+    // The window goes without the normal shutdown, as in a crash.
+    void crash()
+    {
+        testutil::MessageRecorder rec({}, QMessageBox::No);
+        m_main.reset();
+        m_docs = nullptr;
+    }
+    // The next start; answer gets the offered copies (none asked: no offer).
+    void restart(std::function<TRecoveryChoice(const QList<TRecoveryEntry> &)> answer = {})
+    {
+        m_offered.clear();
+        m_asked = 0;
+        TRecoveryController::SetRecoveryAsk([this, answer](const QList<TRecoveryEntry> &entries) {
+            ++m_asked;
+            m_offered = entries;
+            return answer ? answer(entries) : TRecoveryChoice{};
+        });
+        ASSERT_NO_FATAL_FAILURE(StartShown());
+    }
+    QStringList journals() const
+    {
+        return QDir(TRecoveryStore::DefaultFolder()).entryList({"*.journal"}, QDir::Files);
+    }
+    TMDIForm *documentWithText(const QString &text) const
+    {
+        for (TMDIForm *w : m_docs->Windows())
+            if (w->TextBuffer->Text() == text)
+                return w;
+        return nullptr;
+    }
+
+    int m_asked = 0;
+    QList<TRecoveryEntry> m_offered;
+};
+
+TRecoveryChoice restoreAll(const QList<TRecoveryEntry> &entries)
+{
+    TRecoveryChoice c{raRestore, {}};
+    for (int i = 0; i < entries.size(); ++i)
+        c.Selected << i;
+    return c;
+}
+
+TEST_F(RecoveryTest, CrashedRunIsOfferedAndRestoredModifiedWhileTheFileStaysAsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString page = file("a.html", "<p>saved</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    // 1252 text: the copy is written, and must be read, in 1252.
+    const QString edited = QString::fromUtf8("<p>edited caf\xC3\xA9</p>");
+    m_docs->ActiveDocument()->TextBuffer->SetText(edited);
+    autosave();
+    ASSERT_EQ(journals().size(), 1);
+    crash();
+
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    ASSERT_EQ(m_asked, 1);
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_EQ(m_offered[0].File, page);
+    EXPECT_FALSE(m_offered[0].Untitled);
+    const int index = m_docs->FindDocument(page);
+    ASSERT_GE(index, 0);
+    TMDIForm *w = m_docs->Window(index);
+    EXPECT_EQ(w->TextBuffer->Text(), edited);
+    EXPECT_TRUE(w->TextBuffer->Modified());
+    EXPECT_EQ(m_docs->ActiveDocument(), w);
+    EXPECT_EQ(testutil::readFile(page), "<p>saved</p>");
+    // The restored text is safe again in this run, and the crashed run's
+    // copy is gone.
+    EXPECT_EQ(testutil::readFile(page + ".tsv"), "<p>edited caf\xE9</p>");
+    EXPECT_FALSE(QFile::exists(m_offered[0].Copy));
+    // Undo gives the saved text back.
+    w->TextBuffer->Undo();
+    EXPECT_EQ(w->TextBuffer->Text(), "<p>saved</p>");
+
+    // Crashing again offers it again: this run's journal lists it.
+    crash();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(m_asked, 1);
+}
+
+TEST_F(RecoveryTest, NormalShutdownLeavesNothingToOffer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(m_docs->OpenDocumentFile(file("a.html", "<p>saved</p>")));
+    m_docs->ActiveDocument()->TextBuffer->SetText("<p>edited</p>");
+    m_docs->Window(0)->TextBuffer->SetText("untitled draft");
+    autosave();
+    ASSERT_EQ(journals().size(), 1);
+    {
+        testutil::MessageRecorder rec({}, QMessageBox::No); // "save changes?" No
+        m_main->close();
+    }
+    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(QDir(TRecoveryStore::DefaultFolder()).entryList(QDir::Files).isEmpty());
+    m_main.reset();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(m_asked, 0);
+}
+
+TEST_F(RecoveryTest, UntitledTextIsRestoredAsANewDocumentInItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TMDIForm *fresh = m_docs->Window(0);
+    ASSERT_EQ(fresh->Status, tsNew);
+    const TFileTypes type = fresh->FileType;
+    const QString draft = QString::fromUtf8("draft \xE2\x82\xAC \xD0\x96"); // 1252 cannot hold it all
+    fresh->TextBuffer->SetText(draft);
+    autosave();
+    crash();
+
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_TRUE(m_offered[0].Untitled);
+    EXPECT_EQ(m_offered[0].File, "*New1");
+    TMDIForm *w = documentWithText(draft);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Status, tsNew);
+    EXPECT_EQ(w->FileType, type);
+    EXPECT_TRUE(w->TextBuffer->Modified());
+    EXPECT_EQ(QDir(w->TextPath).absolutePath(), QDir(m_sites).absolutePath());
+    EXPECT_NE(w->TextName, "*New1"); // the start's own new text has that name
+}
+
+TEST_F(RecoveryTest, DiscardRemovesTheCopiesAndDecideLaterKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(m_docs->OpenDocumentFile(file("a.html", "<p>saved</p>")));
+    m_docs->ActiveDocument()->TextBuffer->SetText("<p>edited</p>");
+    m_docs->Window(0)->TextBuffer->SetText("untitled draft");
+    autosave();
+    crash();
+
+    // Later: nothing opened, offered again.
+    ASSERT_NO_FATAL_FAILURE(restart([](const QList<TRecoveryEntry> &) { return TRecoveryChoice{raLater, {}}; }));
+    ASSERT_EQ(m_offered.size(), 2);
+    EXPECT_EQ(m_docs->FindDocument(m_sites + "/a.html"), -1);
+    crash();
+
+    // Discard, confirmed.
+    QStringList copies;
+    {
+        testutil::MessageRecorder rec({QMessageBox::Yes});
+        ASSERT_NO_FATAL_FAILURE(restart([](const QList<TRecoveryEntry> &) {
+            return TRecoveryChoice{raDiscard, {0, 1}};
+        }));
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_TRUE(rec.texts()[0].contains("2")) << rec.texts()[0].toStdString();
+    }
+    ASSERT_EQ(m_offered.size(), 2);
+    for (const TRecoveryEntry &e : m_offered)
+        EXPECT_FALSE(QFile::exists(e.Copy)) << e.Copy.toStdString();
+    EXPECT_FALSE(QFile::exists(m_sites + "/a.html.tsv"));
+    EXPECT_EQ(m_docs->FindDocument(m_sites + "/a.html"), -1);
+    EXPECT_EQ(testutil::readFile(m_sites + "/a.html"), "<p>saved</p>");
+    crash();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(m_asked, 0);
+}
+
+// The child half of the next test: a real program run that edits a page,
+// lets the autosave run and waits to be killed.
+TEST(RecoveryChild, EditsAutosavesAndWaitsToBeKilled)
+{
+    const QString dir = qEnvironmentVariable("MARKLOOM_RECOVERY_CHILD");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started by RecoveryTest.KilledProgram...";
+    QDir::setCurrent(dir);
+    THauptForm::SetFolderAsk([dir](const QString &, const QString &) { return dir + "/sites"; });
+    testutil::MessageRecorder rec({}, QMessageBox::No);
+    THauptForm main(QStringList{"tessel"});
+    ASSERT_TRUE(main.Init());
+    ASSERT_TRUE(main.Documents()->OpenDocumentFile(dir + "/sites/a.html"));
+    main.Documents()->ActiveDocument()->TextBuffer->SetText(qEnvironmentVariable("MARKLOOM_RECOVERY_TEXT"));
+    main.Documents()->AutoSave();
+    emit main.AutoSaveTick();
+    testutil::writeFile(dir + "/ready", "1");
+    QTest::qWait(120000);
+    ADD_FAILURE() << "not killed";
+}
+
+TEST_F(RecoveryTest, KilledProgramIsOfferedOnlyOnceItIsGone)
+{
+    const QString page = file("a.html", "<p>saved</p>");
+    const QString edited = QString::fromUtf8("<p>edited in the killed run \xD0\x96</p>");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // this test's XDG folders
+    env.insert("MARKLOOM_RECOVERY_CHILD", m_tmp.path());
+    env.insert("MARKLOOM_RECOVERY_TEXT", edited);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=RecoveryChild.EditsAutosavesAndWaitsToBeKilled"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    for (int i = 0; i < 600 && !QFile::exists(m_tmp.filePath("ready")); ++i)
+        QTest::qWait(100);
+    ASSERT_TRUE(QFile::exists(m_tmp.filePath("ready"))) << "the child did not get ready";
+    ASSERT_TRUE(QFile::exists(page + ".tsv"));
+
+    // While it runs, a second program does not offer its copies.
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    EXPECT_EQ(m_asked, 0);
+    crash();
+
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    ASSERT_EQ(m_asked, 1);
+    ASSERT_EQ(m_offered.size(), 1);
+    const int index = m_docs->FindDocument(page);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(m_docs->Window(index)->TextBuffer->Text(), edited);
+    EXPECT_TRUE(m_docs->Window(index)->TextBuffer->Modified());
+    EXPECT_EQ(testutil::readFile(page), "<p>saved</p>");
+}
+
+} // namespace
