@@ -171,8 +171,13 @@ TEST_F(RecoveryStoreTest, ARunWhoseProcessWasKilledIsStale)
     ASSERT_TRUE(testutil::writeFile(m_journals + "/20260101-000000000-1.lock",
                                     QByteArray::number(deadPid) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8()
                                         + "\n"));
+    // A killed run that had nothing listed leaves its lock alone: it goes.
+    ASSERT_TRUE(testutil::writeFile(m_journals + "/20260101-000000000-2.lock",
+                                    QByteArray::number(deadPid) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8()
+                                        + "\n"));
     TRecoveryStore next(m_journals);
     EXPECT_EQ(next.ClaimOrphans().size(), 1);
+    EXPECT_FALSE(QFile::exists(m_journals + "/20260101-000000000-2.lock"));
 }
 
 TEST_F(RecoveryStoreTest, DecideLaterKeepsTheOfferAndDiscardRemovesTheCopy)

@@ -189,6 +189,31 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopiesAndDecideLaterKeepsThem)
     EXPECT_EQ(m_asked, 0);
 }
 
+TEST_F(RecoveryTest, ACopyThatCannotBeReadIsReportedAndOfferedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(m_docs->OpenDocumentFile(file("a.html", "<p>saved</p>")));
+    m_docs->ActiveDocument()->TextBuffer->SetText("<p>edited</p>");
+    autosave();
+    crash();
+
+    testutil::MessageRecorder rec;
+    ASSERT_NO_FATAL_FAILURE(restart([](const QList<TRecoveryEntry> &entries) {
+        // Gone bad while the user decided: a folder where the copy was.
+        QFile::remove(entries[0].Copy);
+        QDir().mkpath(entries[0].Copy);
+        return restoreAll(entries);
+    }));
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].contains(m_offered[0].Copy)) << rec.texts()[0].toStdString();
+    EXPECT_EQ(m_docs->FindDocument(m_sites + "/a.html"), -1);
+    const QString kept = m_offered[0].Copy;
+    crash();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_EQ(m_offered[0].Copy, kept);
+}
+
 // The child half of the next test: a real program run that edits a page,
 // lets the autosave run and waits to be killed.
 TEST(RecoveryChild, EditsAutosavesAndWaitsToBeKilled)

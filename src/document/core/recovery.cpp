@@ -200,6 +200,15 @@ QList<TRecoveryEntry> TRecoveryStore::ClaimOrphans()
     if (!dir.exists())
         return offered;
     const QStringList journals = dir.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
+    // A run that crashed with nothing listed leaves only its lock behind.
+    for (const QString &name : dir.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString runId = name.chopped(int(strlen(".lock")));
+        if (runId == FRunId || journals.contains(runId + ".journal"))
+            continue;
+        auto lock = makeLock(dir.filePath(name));
+        if (lock->tryLock(0))
+            lock->unlock();
+    }
 
     // Runs whose lock is held are alive (this one too): their copies are
     // theirs, even when a crashed run listed the same file.
