@@ -67,7 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
-if(MARKLOOM_BUILD_TESTS)
+if(MARKLOOM_BUILD_TESTS AND NOT MARKLOOM_CORE_TESTS_ONLY)
   # Needs the whole build (both programs), so it runs after the others.
   add_test(NAME Install.DestdirLayoutStartAndValidators
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install/check-install.sh" "${PROJECT_BINARY_DIR}")

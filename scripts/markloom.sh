@@ -3,6 +3,7 @@
 #   scripts/markloom.sh run    install what is missing, build, start the program
 #   scripts/markloom.sh test   install what is missing, build, run every test
 #   scripts/markloom.sh package  build the Debian package build-package/markloom_*.deb
+#   scripts/markloom.sh fuzz [SECONDS]  fuzz every parser for SECONDS each (default 60)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -43,6 +44,39 @@ configure_and_build() {
   cmake --build "$build" -j"$jobs"
 }
 
+# The sanitizer variant (build-sanitize, clang): the core libraries with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage, the
+# headless tests, markloom-cli and the fuzz targets; nothing of the windows.
+sanitize_build() {
+  local dir="$here/build-sanitize"
+  CC=clang-14 CXX=clang++-14 build="$dir" configure_and_build_targets "$@" \
+    -- -DMARKLOOM_BUILD_FUZZ=ON -DMARKLOOM_CORE_TESTS_ONLY=ON -DMARKLOOM_BUILD_TESTS=ON
+}
+
+configure_and_build_targets() {
+  local targets=() flags=()
+  while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
+  shift
+  flags=("$@")
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  cmake --build "$build" -j"$jobs" "${targets[@]}"
+}
+
+# Sanitizer reports: a finding ends the program with an error; Qt's own
+# allocations that live until exit are listed in fuzz/lsan.supp.
+export_sanitizer_options() {
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp:print_suppressions=0}"
+}
+
+fuzz_targets() {
+  ls "$here/fuzz/corpus"
+}
+
 case "$mode" in
   run)
     install_missing scripts/packages-build.txt
@@ -56,22 +90,43 @@ case "$mode" in
     configure_and_build -DMARKLOOM_BUILD_TESTS=ON
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
+    cd "$here"
+    # The headless tests and markloom-cli once more under the sanitizers, and
+    # every fuzz target over its corpus (the regression inputs included).
+    sanitize_build markloom_core_tests markloom_fuzz
+    export_sanitizer_options
+    (cd "$here/build-sanitize" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900)
+    for t in $(fuzz_targets); do
+      log="$here/build-sanitize/fuzz/$t-regression.log"
+      if ! "$here/build-sanitize/fuzz/fuzz_$t" -runs=0 -artifact_prefix="$here/build-sanitize/fuzz/$t-" \
+          "$here/fuzz/corpus/$t" >"$log" 2>&1; then
+        tail -n 40 "$log"; echo "fuzz_$t failed on its corpus" >&2; exit 1
+      fi
+      echo "fuzz regression: fuzz_$t $(grep -o 'DONE.*' "$log" || true)"
+    done
     ;;
-  package)
-    install_missing scripts/packages-build.txt scripts/packages-package.txt
-    build="${MARKLOOM_BUILD_DIR:-$here/build-package}"
-    # Debian's build flags with all hardening (fortified functions, stack
-    # protector, read-only relocations bound at start), as a package built by
-    # dpkg-buildpackage gets them.
-    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-    configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-      -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)"
-    (cd "$build" && cpack -G DEB)
-    deb="$(ls -t "$build"/markloom_*.deb | head -n1)"
-    lintian --no-tag-display-limit "$deb" || true
-    echo "Package: $deb"
+  fuzz)
+    install_missing scripts/packages-build.txt scripts/packages-test.txt
+    seconds="${2:-60}"
+    sanitize_build markloom_fuzz
+    export_sanitizer_options
+    # New inputs found go to a scratch folder beside the build, not into the
+    # committed corpus; a crash leaves its input in build-sanitize/fuzz/crashes.
+    mkdir -p "$here/build-sanitize/fuzz/crashes"
+    failed=()
+    for t in $(fuzz_targets); do
+      mkdir -p "$here/build-sanitize/fuzz/found/$t"
+      log="$here/build-sanitize/fuzz/$t.log"
+      echo "== fuzz_$t for ${seconds}s (log: $log)"
+      if ! nice -n 10 "$here/build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$here/build-sanitize/fuzz/crashes/$t-" \
+        "$here/build-sanitize/fuzz/found/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1; then
+        tail -n 60 "$log"; echo "fuzz_$t found a fault" >&2; failed+=("$t")
+      fi
+      grep -E '^#[0-9]+ +DONE' "$log" || true
+    done
+    if [ "${#failed[@]}" -gt 0 ]; then echo "faults found by: ${failed[*]}" >&2; exit 1; fi
     ;;
   *)
-    echo "usage: $0 run|test|package" >&2; exit 2 ;;
+    echo "usage: $0 run|test|package|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -1,14 +1,16 @@
 #include "testutil.h"
 
+#ifndef MARKLOOM_HEADLESS_TESTS
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#endif
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QProcess>
-#include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,6 +44,7 @@ QString fixturePath(const QString &relative)
     return sourcePath(QStringLiteral("tests/fixtures/") + relative);
 }
 
+#ifndef MARKLOOM_HEADLESS_TESTS
 namespace {
 
 void closeModal(QWidget *w)
@@ -171,6 +174,7 @@ QStringList MessageRecorder::texts() const
         out << r.text;
     return out;
 }
+#endif
 
 static bool runQuiet(const QString &program, const QStringList &args)
 {

@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
+#ifndef MARKLOOM_HEADLESS_TESTS
+// The headless test programs (sanitizer build) link no widgets.
 #include "app/ui/messagebox.h"
+#endif
 
 class QWidget;
 
@@ -18,6 +21,7 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QString sourcePath(const QString &relative); // below the source tree
 QString fixturePath(const QString &relative); // below tests/fixtures
 
+#ifndef MARKLOOM_HEADLESS_TESTS
 // Answers message boxes while alive and records what they asked.
 class MessageRecorder {
 public:
@@ -44,6 +48,7 @@ private:
 enum class TLeftOpen { Fail, Close };
 void AnswerModal(QWidget &dialog, std::function<void()> answer, TLeftOpen leftOpen = TLeftOpen::Fail,
                  int timeoutMs = 30000);
+#endif
 
 // A folder whose writes fail even for root (CI runs as root, where
 // permission bits do not stop writes): a small tmpfs mounted on it, made

@@ -274,3 +274,25 @@ TEST(TextFile, WriteOnAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_EQ(testutil::readFile(name), "<p>old</p>");
     }
 }
+
+// An empty file reads as a null array, whose view has no data pointer; the
+// break check passed that to memchr (undefined behaviour the sanitizer build
+// reports). It loads as an empty text with the default break.
+TEST(TextFile, EmptyFileLoadsAsEmptyText)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("empty.html"));
+    ASSERT_TRUE(testutil::writeFile(name, QByteArray()));
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(ReadWholeFile(name, &data, &error)) << error.toStdString();
+    for (QByteArray bytes : {data, QByteArray(), QByteArray("")}) {
+        TTextFileFormat info;
+        EXPECT_TRUE(DecodeTextFile(std::move(bytes), &info).isEmpty());
+        EXPECT_EQ(info.LineBreak, lbCRLF);
+        EXPECT_FALSE(info.FinalBreak);
+    }
+    QByteArray none;
+    NormalizeLineBreaks(none, lbLF);
+    EXPECT_TRUE(none.isEmpty());
+}

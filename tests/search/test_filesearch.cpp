@@ -190,7 +190,7 @@ TEST_F(FileSearch, EntryTextAndSpaces)
 
 TEST_F(FileSearch, BinaryFilesAreSkippedAndCounted)
 {
-    put("img.png", QByteArray("\x89PNG\r\n\x1a\n\0\0needle", 18));
+    put("img.png", QByteArray("\x89PNG\r\n\x1a\n\0\0needle", 16));
     put("text.txt", "needle");
     put("wide.txt", utf16(QStringLiteral("needle"), false));
     const TFileSearchResult res = RunFileSearch(folderRequest(QStringLiteral("needle")));

@@ -133,6 +133,9 @@ QByteArrayView breakBytes(TLineBreak lb)
 // True when every break of data already is target (CR LF, LF or CR).
 bool breaksUniform(QByteArrayView data, TLineBreak target)
 {
+    // The view of an empty file has no data pointer, which memchr must not get.
+    if (data.isEmpty())
+        return true;
     const char *p = data.data();
     const char *end = p + data.size();
     qsizetype cr = 0, lf = 0;
