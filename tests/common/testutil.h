@@ -21,6 +21,15 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QString sourcePath(const QString &relative); // below the source tree
 QString fixturePath(const QString &relative); // below tests/fixtures
 
+// The built markloom-cli run as a user runs it, its input closed. env sets
+// variables for it (an empty value removes one). code is -1 when it did not
+// end normally within timeoutMs.
+struct TCliRun {
+    int code = -1;
+    QString out, err;
+};
+TCliRun RunCli(const QStringList &args, const QList<QPair<QString, QString>> &env = {}, int timeoutMs = 120000);
+
 #ifndef MARKLOOM_HEADLESS_TESTS
 // Answers message boxes while alive and records what they asked.
 class MessageRecorder {

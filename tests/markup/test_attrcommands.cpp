@@ -1,6 +1,7 @@
 // The attribute and CSS commands on the real editor adapter, with their
 // dialogs answered through the dialogs' hooks. Texts are marked: "«" is the
 // anchor of a selection, "|" the caret.
+#include "commandrun.h"
 #include "markedtext.h"
 
 #include "document/ui/editorcontrol.h"
@@ -10,6 +11,7 @@
 #include "markup/ui/inputnumber.h"
 #include "markup/ui/linkfiledialog.h"
 #include "markup/ui/markupactions.h"
+#include "markup/ui/markupshared.h"
 #include "markup/ui/selectcolordialog.h"
 #include "markup/ui/styledialog.h"
 
@@ -192,29 +194,15 @@ class AttrCommandTable : public ::testing::TestWithParam<TCase> {};
 TEST_P(AttrCommandTable, Editor)
 {
     const TCase &c = GetParam();
-    QWidget window;
-    TEditorControl editor(&window);
-    editor.SetOptions(DefaultEditorOptions);
-    editor.SetTabWidth(c.TabWidth);
-    Load(editor, S(c.Before));
-    ASSERT_EQ(Render(StateOf(editor)), S(c.Before));
-
     const QString folder = S("/site/pages/");
     DialogAnswers answers(c.Answer, folder);
-    TMarkupActions actions(&window, &editor, [&c] { return c.Type; });
-    actions.SetTextPath([folder] { return folder; });
-    QAction *a = actions.Action(S(c.Command));
-    ASSERT_NE(a, nullptr) << c.Command;
-    a->trigger();
-    EXPECT_EQ(Render(StateOf(editor)), S(c.After)) << c.Label;
+    TCommandRun run(S(c.Before), c.Type, c.TabWidth, folder);
+    ASSERT_EQ(Render(StateOf(run.Editor)), S(c.Before));
+    const QString after = run.Run(c.Command);
+    EXPECT_EQ(after, S(c.After)) << c.Label;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TCase> &info)
-{
-    return "c" + std::to_string(info.index) + "_" + info.param.Command;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, AttrCommandTable, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Commands, AttrCommandTable, ::testing::ValuesIn(kCases), CommandCaseName<TCase>);
 
 // What the dialogs are asked: labels, start values, titles, filters.
 TEST(AttrCommands, DialogsAreAskedWithTheCommandsValues)
@@ -275,12 +263,10 @@ TEST(AttrCommands, ChosenFileJoinsTheLinkHistory)
     TEditorControl editor(&window);
     TMarkupActions actions(&window, &editor, [] { return ftHtml; });
     actions.SetTextPath([] { return S("/site/"); });
-    QStringList history;
-    TLinkFileDialog::AddToHistory = [&history](const QString &link) { history << link; };
+    MarkupShared().LinkList.ClearAll();
     DialogAnswers answers({true, "img/a.gif"}, S("/site"));
     actions.Action(S("ActionBgImg"))->trigger();
-    TLinkFileDialog::AddToHistory = nullptr;
-    EXPECT_EQ(history, QStringList{S("/site/img/a.gif")});
+    EXPECT_EQ(MarkupShared().LinkList.Items(), QStringList{S("/site/img/a.gif")});
     EXPECT_EQ(editor.Text(), S(" background=\"img/a.gif\""));
 }
 

@@ -1,6 +1,7 @@
 // The commands that ask before they insert (tables, frames, forms ...) on
 // the real editor adapter, their dialogs answered through the dialogs'
 // hooks. Texts are marked: "«" is the anchor of a selection, "|" the caret.
+#include "commandrun.h"
 #include "markedtext.h"
 
 #include "document/ui/editorcontrol.h"
@@ -166,33 +167,19 @@ class InsertCommandTable : public ::testing::TestWithParam<TCase> {};
 TEST_P(InsertCommandTable, Editor)
 {
     const TCase &c = GetParam();
-    QWidget window;
-    TEditorControl editor(&window);
-    editor.SetOptions(DefaultEditorOptions);
-    editor.SetTabWidth(c.TabWidth);
-    Load(editor, S(c.Before));
-    ASSERT_EQ(Render(StateOf(editor)), S(c.Before));
-
     const QString folder = S("/site/pages/");
     DialogAnswers answers(c.Answer, folder);
-    TMarkupActions actions(&window, &editor, [&c] { return c.Type; });
-    actions.SetTextPath([folder] { return folder; });
-    QAction *a = actions.Action(S(c.Command));
-    ASSERT_NE(a, nullptr) << c.Command;
-    a->trigger();
-    EXPECT_EQ(Render(StateOf(editor)).toStdString(), c.After) << c.Label;
+    TCommandRun run(S(c.Before), c.Type, c.TabWidth, folder);
+    ASSERT_EQ(Render(StateOf(run.Editor)), S(c.Before));
+    const QString after = run.Run(c.Command);
+    EXPECT_EQ(after.toStdString(), c.After) << c.Label;
     if (c.Asked) {
         ASSERT_FALSE(answers.Asked.isEmpty()) << c.Label;
         EXPECT_EQ(answers.Asked.first().toStdString(), c.Asked) << c.Label;
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TCase> &info)
-{
-    return "c" + std::to_string(info.index) + "_" + info.param.Command;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, InsertCommandTable, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Commands, InsertCommandTable, ::testing::ValuesIn(kCases), CommandCaseName<TCase>);
 
 TEST(InsertCommands, TableIsConsistent)
 {

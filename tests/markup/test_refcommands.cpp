@@ -1,6 +1,7 @@
 // Links, images, anchors, mail, dates, file data and script commands on the
 // real editor adapter, their dialogs answered through the dialogs' hooks.
 // Texts are marked: "«" is the anchor of a selection, "|" the caret.
+#include "commandrun.h"
 #include "markedtext.h"
 
 #include "common/testutil.h"
@@ -167,20 +168,12 @@ class RefCommandTable : public ::testing::TestWithParam<TCase> {};
 TEST_P(RefCommandTable, Editor)
 {
     const TCase &c = GetParam();
-    QWidget window;
-    TEditorControl editor(&window);
-    editor.SetOptions(DefaultEditorOptions);
-    editor.SetTabWidth(2);
-    Load(editor, S(c.Before));
     const QString folder = S("/site/pages/");
     Answers answers(c.Answer, folder);
-    TMarkupActions actions(&window, &editor, [&c] { return c.Type; });
-    actions.SetTextPath([folder] { return folder; });
-    actions.MailKey = [] { return 201; };
-    QAction *a = actions.Action(S(c.Command));
-    ASSERT_NE(a, nullptr) << c.Command;
-    a->trigger();
-    EXPECT_EQ(Render(StateOf(editor)).toStdString(), c.After) << c.Label;
+    TCommandRun run(S(c.Before), c.Type, 2, folder);
+    run.Actions.MailKey = [] { return 201; };
+    const QString after = run.Run(c.Command);
+    EXPECT_EQ(after.toStdString(), c.After) << c.Label;
     if (c.Asked) {
         ASSERT_FALSE(answers.Asked.isEmpty()) << c.Label;
         // What the lists offer depends on the cases before; the start is the dialog's.
@@ -188,12 +181,7 @@ TEST_P(RefCommandTable, Editor)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TCase> &info)
-{
-    return "c" + std::to_string(info.index) + "_" + info.param.Command;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, RefCommandTable, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Commands, RefCommandTable, ::testing::ValuesIn(kCases), CommandCaseName<TCase>);
 
 // ---- texts ---------------------------------------------------------------------------
 

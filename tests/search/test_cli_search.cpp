@@ -9,22 +9,11 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using testutil::TCliRun;
 
-CliRun runCli(const QStringList &args)
+TCliRun runCli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testutil::RunCli(args, {}, 60000);
 }
 
 class CliSearch : public ::testing::Test {
@@ -42,36 +31,36 @@ protected:
 
 TEST_F(CliSearch, HitsCountsAndExitCodes)
 {
-    CliRun r = runCli({"search", dir.path(), "--text", "old.html"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    TCliRun r = runCli({"search", dir.path(), "--text", "old.html"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, rel("sub/b.css") + ":1:4: /* old.html */\n" + rel("a.htm") + ":2:10: <a href=\"old.html\">old</a>\n");
     EXPECT_TRUE(r.err.contains("2 hit(s) in 2 file(s)")) << r.err.toStdString();
 
     r = runCli({"search", dir.path(), "--text", "OLD", "--case"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, QString());
 
     r = runCli({"search", dir.path(), "--text", "old", "--count", "--types", "htm*", "--words"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, rel("a.htm") + ":3\n");
 
     r = runCli({"search", dir.path(), "--text", "old", "--count", "--no-subdirs", "--types", "css"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.code, 1);
 
     r = runCli({"search", dir.filePath("nowhere"), "--text", "x"});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.code, 2);
     r = runCli({"search", dir.path()});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.code, 2);
 }
 
 TEST_F(CliSearch, ReplaceAndDryRun)
 {
-    CliRun r = runCli({"search", dir.path(), "--text", "old.html", "--replace", "new.html", "--dry-run"});
-    EXPECT_EQ(r.exitCode, 0);
+    TCliRun r = runCli({"search", dir.path(), "--text", "old.html", "--replace", "new.html", "--dry-run"});
+    EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.err.contains("would replace 2 hit(s)")) << r.err.toStdString();
     EXPECT_EQ(testutil::readFile(rel("sub/b.css")), "/* old.html */\n");
     r = runCli({"search", dir.path(), "--text", "old.html", "--replace", "new.html"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(testutil::readFile(rel("a.htm")), "<p>Old link\r\n<a href=\"new.html\">old</a>\r\n");
     EXPECT_EQ(testutil::readFile(rel("sub/b.css")), "/* new.html */\n");
 }
@@ -81,13 +70,13 @@ TEST(CliAnchors, FileAndFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(testutil::writeFile(dir.filePath("p.html"), "<h1>\n<a name=\"top\">Top</a></h1>\n"));
     ASSERT_TRUE(testutil::writeFile(dir.filePath("q.css"), "<a name=\"no\">x</a>"));
-    CliRun r = runCli({"anchors", dir.path()});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    TCliRun r = runCli({"anchors", dir.path()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, dir.filePath("p.html") + ":2:10: top: Top\n");
     r = runCli({"anchors", dir.filePath("q.css")});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     r = runCli({"anchors", dir.filePath("missing.html")});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.code, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // settings go below "config", the home folder is "home", the root folder
 // question is answered with "sites", and closing answers "No" to every
 // question.
+#include "app/core/unicodeinifile.h"
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -71,6 +73,16 @@ protected:
             qputenv("XDG_DATA_HOME", m_oldData);
     }
     QString iniName() const { return SettingsFileIn(m_config); }
+    // A settings file from an earlier run (the root folder already chosen),
+    // filled in by the test; call through ASSERT_NO_FATAL_FAILURE.
+    void writeConfig(const std::function<void(TUnicodeIniFile &)> &fill)
+    {
+        QDir().mkpath(QFileInfo(iniName()).absolutePath());
+        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
+        ini->WriteString("Config", "StdPath", m_sites + "/");
+        fill(*ini);
+        ASSERT_TRUE(ini->UpdateFile());
+    }
 
     QTemporaryDir m_tmp;
     QByteArray m_oldConfig, m_oldHome, m_oldData;

@@ -31,14 +31,6 @@ namespace {
 
 class DocumentSetup : public MainWindowTest {
 protected:
-    void writeConfig(const std::function<void(TUnicodeIniFile &)> &fill)
-    {
-        QDir().mkpath(QFileInfo(iniName()).absolutePath());
-        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
-        ini->WriteString("Config", "StdPath", m_sites + "/");
-        fill(*ini);
-        ASSERT_TRUE(ini->UpdateFile());
-    }
     TMDIForm *newDocument(TFileTypes type)
     {
         testutil::MessageRecorder rec;

@@ -21,14 +21,6 @@ protected:
         THauptForm::SetReferenceAsk({});
         MainWindowTest::TearDown();
     }
-    void writeConfig(const std::function<void(TUnicodeIniFile &)> &fill)
-    {
-        QDir().mkpath(QFileInfo(iniName()).absolutePath());
-        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
-        ini->WriteString("Config", "StdPath", m_sites + "/");
-        fill(*ini);
-        ASSERT_TRUE(ini->UpdateFile());
-    }
     QAction *item(const char *name) const { return m_main->findChild<QAction *>(QString::fromLatin1(name)); }
     // The names of the checked entries among the given ones.
     QStringList checked(std::initializer_list<const char *> names) const

@@ -31,14 +31,6 @@ protected:
         THauptForm::SetReferenceAsk({});
         MainWindowTest::TearDown();
     }
-    void writeConfig(const std::function<void(TUnicodeIniFile &)> &fill)
-    {
-        QDir().mkpath(QFileInfo(iniName()).absolutePath());
-        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
-        ini->WriteString("Config", "StdPath", m_sites + "/");
-        fill(*ini);
-        ASSERT_TRUE(ini->UpdateFile());
-    }
     TPreviewController *preview() const { return m_main->findChild<TPreviewController *>("PreviewController"); }
     TfrmWebView *view() const { return preview()->PreviewWindow(); }
     QString pageName() const { return m_sites + "/~" + m_main->Paths.ProgName + ".html"; }

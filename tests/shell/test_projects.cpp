@@ -87,14 +87,12 @@ protected:
     }
     void listProjects(const QStringList &files, int active)
     {
-        QDir().mkpath(QFileInfo(iniName()).absolutePath());
-        auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
-        ini->WriteString("Config", "StdPath", m_sites + "/");
-        ini->WriteInteger("Projects", "Count", int(files.size()));
-        ini->WriteInteger("Projects", "Active", active);
-        for (int i = 0; i < files.size(); ++i)
-            ini->WriteString("Projects", QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), files[i]);
-        ASSERT_TRUE(ini->UpdateFile());
+        writeConfig([&](TUnicodeIniFile &ini) {
+            ini.WriteInteger("Projects", "Count", int(files.size()));
+            ini.WriteInteger("Projects", "Active", active);
+            for (int i = 0; i < files.size(); ++i)
+                ini.WriteString("Projects", QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), files[i]);
+        });
     }
 
     bool start(const QStringList &args = {"tessel"})

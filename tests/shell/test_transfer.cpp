@@ -129,15 +129,11 @@ protected:
         }
         p.Changed = true;
         ASSERT_TRUE(WriteProjectFile(p));
-        {
-            QDir().mkpath(QFileInfo(iniName()).absolutePath());
-            auto ini = TUnicodeIniFile::CreateForWrite(iniName(), true);
-            ini->WriteString("Config", "StdPath", m_sites + "/");
-            ini->WriteInteger("Projects", "Count", 1);
-            ini->WriteInteger("Projects", "Active", 0);
-            ini->WriteString("Projects", "Name00", prj);
-            ASSERT_TRUE(ini->UpdateFile());
-        }
+        ASSERT_NO_FATAL_FAILURE(writeConfig([&](TUnicodeIniFile &ini) {
+            ini.WriteInteger("Projects", "Count", 1);
+            ini.WriteInteger("Projects", "Active", 0);
+            ini.WriteString("Projects", "Name00", prj);
+        }));
         Start();
         ASSERT_NE(project(), nullptr);
         ASSERT_EQ(project()->ProjPath.toStdString(), m_site.toStdString());

@@ -252,15 +252,10 @@ TEST_F(SpellCheckTest, CommandLineListsTheMisspeltWordsOfPageText)
     const QString page = m_tmp.filePath("page.html");
     ASSERT_TRUE(testutil::writeFile(page, "<p title=\"wrongg\">A hosue and Gr&ouml;&szlig;e</p><!-- wrongg -->\n"));
     auto run = [this](const QStringList &args, QString *out) {
-        QProcess p;
         // The user's own words are read from the test's folder.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", m_tmp.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-        return p.exitCode();
+        const testutil::TCliRun r = testutil::RunCli(args, {{"XDG_DATA_HOME", m_tmp.filePath("data")}}, 60000);
+        *out = r.out;
+        return r.code;
     };
     QString out;
     EXPECT_EQ(run({"spell", "--dict", m_dicts, page}, &out), 1);

@@ -10,22 +10,11 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using testutil::TCliRun;
 
-CliRun runCli(const QStringList &args)
+TCliRun runCli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testutil::RunCli(args, {}, 60000);
 }
 
 TEST(CliExpand, FolderOfTemplates)
@@ -34,8 +23,8 @@ TEST(CliExpand, FolderOfTemplates)
     ASSERT_TRUE(testutil::writeFile(dir.filePath(QStringLiteral("a.htt")), "<!-- #var\nx=A\n-->\n[%x]\n"));
     ASSERT_TRUE(testutil::writeFile(dir.filePath(QStringLiteral("B.HTT")), "<!-- #var\nx=B\n-->\n[%x]\n"));
     ASSERT_TRUE(testutil::writeFile(dir.filePath(QStringLiteral("c.html")), "not a template\n"));
-    const CliRun r = runCli({QStringLiteral("expand"), dir.path()});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const TCliRun r = runCli({QStringLiteral("expand"), dir.path()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("a.html"))), "A\n");
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("B.html"))), "B\n");
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("c.html"))), "not a template\n");
@@ -47,15 +36,15 @@ TEST(CliExpand, AnyFailureGivesNonZeroExitButTheRestIsExpanded)
     QTemporaryDir dir;
     ASSERT_TRUE(testutil::writeFile(dir.filePath(QStringLiteral("good.htt")), "<!-- #var\n-->\nok\n"));
     ASSERT_TRUE(testutil::writeFile(dir.filePath(QStringLiteral("bad.htt")), "<p>no header</p>\n"));
-    const CliRun r = runCli({QStringLiteral("expand"), dir.path()});
-    EXPECT_EQ(r.exitCode, 1);
+    const TCliRun r = runCli({QStringLiteral("expand"), dir.path()});
+    EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("No header found in HTML template: bad.htt"))) << r.err.toStdString();
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("good.html"))), "ok\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bad.html"))));
 
     const CliRun missing = runCli({QStringLiteral("expand"), dir.filePath(QStringLiteral("none.htt"))});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(runCli({QStringLiteral("expand")}).exitCode, 2);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(runCli({QStringLiteral("expand")}).code, 2);
 }
 
 } // namespace

@@ -14,28 +14,15 @@ using namespace publishtest;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using CliRun = testutil::TCliRun;
 
 QString gConfigHome;
 
 CliRun runCli(const QStringList &args, const QByteArray &envPassword = QByteArray())
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The window's own settings file is looked for there: never the host's.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), gConfigHome);
-    env.remove(QStringLiteral("MARKLOOM_FTP_PASSWORD"));
-    if (!envPassword.isEmpty())
-        env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromLatin1(envPassword));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testutil::RunCli(args, {{QStringLiteral("XDG_CONFIG_HOME"), gConfigHome},
+                                   {QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromLatin1(envPassword)}});
 }
 
 class PublishCli : public ::testing::Test {

@@ -52,6 +52,12 @@ TDocumentManager::TDocumentManager(THauptForm *host) : QObject(host), Host(host)
         return data.contains(QStringLiteral("type")) ? data.value(QStringLiteral("type")).toInt() : -1;
     };
     connect(tabs, &TTabStrip::closeActiveRequested, this, &TDocumentManager::CloseActive);
+    // The link, image and map dialogs keep their lists in sections of their own.
+    connect(Host, &THauptForm::SettingsSaved, this, [] {
+        QString error;
+        if (!MarkupShared().SaveToIni(&error))
+            ShowError(error);
+    });
     qApp->installEventFilter(this);
     connect(tabs, &TTabStrip::closePageRequested, this, [this](int i) {
         if (TMDIForm *w = Window(i)) {
@@ -83,6 +89,7 @@ TDocumentManager::~TDocumentManager()
     if (MarkupShared().Owner == this) {
         MarkupShared().Settings = nullptr;
         MarkupShared().Owner = nullptr;
+        MarkupShared().IniName.clear();
     }
 }
 

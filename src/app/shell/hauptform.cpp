@@ -1,5 +1,6 @@
 // Creation, start-up, shutdown and the language switch of the main window.
 #include "app/shell/hauptform.h"
+#include "markup/ui/markupshared.h"
 
 #include "app/core/datapath.h"
 #include "app/core/commandline.h"
@@ -393,6 +394,8 @@ bool THauptForm::Init()
     // Remembered values of the dialogs, then the special-character list;
     // the text macros and the keyboard layout follow here in this order.
     InitFolderDialog(Paths.IniName, QStringLiteral("RecentFolders"));
+    MarkupShared().LoadFromIni(Paths.IniName);
+    MarkupShared().Owner = m_docs;
     LoadProgramCharList(paths::FindDataPath(Paths.ProgPath), UiLangCode());
     m_macros->LoadMacros(Paths.IniName);
     m_keys->Load();

@@ -351,10 +351,26 @@ QString QtFileFilter(const QString &filter, QString (*translate)(const QString &
             if (m != QLatin1String("*.*") && m.toUpper() != m)
                 masks << m.toUpper();
         }
-        const QString desc = translate ? translate(parts[i]) : parts[i];
+        QString desc = translate ? translate(parts[i]) : parts[i];
+        // The filter dialog writes the masks into the description too, as
+        // "Pages (*.htm;*.html)"; Qt reads them from the last brackets.
+        if (desc.endsWith(u')') && desc.contains(QLatin1String(" (")))
+            desc.truncate(desc.lastIndexOf(QLatin1String(" (")));
         out << desc + QLatin1String(" (") + masks.join(u' ') + u')';
     }
     return out.join(QLatin1String(";;"));
+}
+
+int FilterEntryOf(const QString &filter, const QString &ext)
+{
+    if (ext.isEmpty())
+        return -1;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        for (const QString &mask : parts[i].split(u';', Qt::SkipEmptyParts))
+            if (mask.compare(QLatin1String("*.") + ext, Qt::CaseInsensitive) == 0)
+                return int(i / 2);
+    return -1;
 }
 
 int AdaptiveStep(int mode, int value, int fixedStep)

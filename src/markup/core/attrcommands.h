@@ -88,6 +88,9 @@ QString RelativeLink(const QString &file, const QString &basePath);
 // A "Desc|*.a;*.b|Desc|*.*" filter in Qt's form ("Desc (*.a *.b);;..."),
 // each description through translate; extensions match in either case.
 QString QtFileFilter(const QString &filter, QString (*translate)(const QString &) = nullptr);
+// The entry (from 0) of a "Desc|masks|..." filter whose masks hold "*.ext",
+// compared without case; -1 when none does.
+int FilterEntryOf(const QString &filter, const QString &ext);
 
 // The step of an up/down field that adapts to its value: mode 1 steps 1,
 // 5, 50, 500, 5000 (below 10, 100, 1000, 10000, above); mode 2 steps 1, 8,

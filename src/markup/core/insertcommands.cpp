@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -404,18 +405,24 @@ std::optional<std::pair<int, int>> SizeTextRange(const QString &line, int caretI
     return std::make_pair(int(start), int(b + 1));
 }
 
+namespace {
+// "MD5", "SHA1" or "SHA256"; nothing for any other name.
+std::optional<QCryptographicHash::Algorithm> HashAlgorithm(const QString &name)
+{
+    if (name == QLatin1String("MD5"))
+        return QCryptographicHash::Md5;
+    if (name == QLatin1String("SHA1"))
+        return QCryptographicHash::Sha1;
+    if (name == QLatin1String("SHA256"))
+        return QCryptographicHash::Sha256;
+    return std::nullopt;
+}
+} // namespace
+
 QString HashHex(const QString &algorithm, const QByteArray &data)
 {
-    QCryptographicHash::Algorithm alg;
-    if (algorithm == QLatin1String("MD5"))
-        alg = QCryptographicHash::Md5;
-    else if (algorithm == QLatin1String("SHA1"))
-        alg = QCryptographicHash::Sha1;
-    else if (algorithm == QLatin1String("SHA256"))
-        alg = QCryptographicHash::Sha256;
-    else
-        return QString();
-    return QString::fromLatin1(QCryptographicHash::hash(data, alg).toHex());
+    const auto alg = HashAlgorithm(algorithm);
+    return alg ? QString::fromLatin1(QCryptographicHash::hash(data, *alg).toHex()) : QString();
 }
 
 QString ImageTagText(const QString &image, const QString &attrs)
@@ -425,19 +432,13 @@ QString ImageTagText(const QString &image, const QString &attrs)
 
 QString HashFileHex(const QString &algorithm, const QString &fileName)
 {
-    QCryptographicHash::Algorithm alg;
-    if (algorithm == QLatin1String("MD5"))
-        alg = QCryptographicHash::Md5;
-    else if (algorithm == QLatin1String("SHA1"))
-        alg = QCryptographicHash::Sha1;
-    else if (algorithm == QLatin1String("SHA256"))
-        alg = QCryptographicHash::Sha256;
-    else
+    const auto alg = HashAlgorithm(algorithm);
+    if (!alg)
         return QString();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(alg);
+    QCryptographicHash hash(*alg);
     if (!hash.addData(&f))
         return QString();
     return QString::fromLatin1(hash.result().toHex());

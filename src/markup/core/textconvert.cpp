@@ -84,7 +84,11 @@ QString CharsToEntities(const QString &text, const THtmlCharTable &table)
     return out;
 }
 
-QString EntitiesToChars(const QString &text, const THtmlCharTable &table)
+namespace {
+// Every "&...;" of up to ten characters that resolve turns into text is
+// replaced by that text; the rest stays as it is.
+template <typename TResolve>
+QString ReplaceReferences(const QString &text, TResolve resolve)
 {
     QString out;
     out.reserve(text.size());
@@ -93,9 +97,9 @@ QString EntitiesToChars(const QString &text, const THtmlCharTable &table)
         if (text[i] == u'&') {
             const qsizetype semi = text.indexOf(u';', i + 1);
             if (semi > i && semi - i <= 9) {
-                const char32_t c = table.GetIsoChar(text.mid(i, semi - i + 1));
-                if (c) {
-                    out += THtmlCharTable::CodePointText(qint32(c));
+                const QString replacement = resolve(text.mid(i, semi - i + 1));
+                if (!replacement.isEmpty()) {
+                    out += replacement;
                     i = semi + 1;
                     continue;
                 }
@@ -105,6 +109,15 @@ QString EntitiesToChars(const QString &text, const THtmlCharTable &table)
         ++i;
     }
     return out;
+}
+} // namespace
+
+QString EntitiesToChars(const QString &text, const THtmlCharTable &table)
+{
+    return ReplaceReferences(text, [&table](const QString &ref) {
+        const char32_t c = table.GetIsoChar(ref);
+        return c ? THtmlCharTable::CodePointText(qint32(c)) : QString();
+    });
 }
 
 std::pair<int, int> EntityWordRange(const QString &line, int caretIndex)
@@ -195,28 +208,14 @@ bool ClosingTagIs(const QString &s, qsizetype at, const char *name)
 
 QString ResolveAllReferences(const QString &text, const THtmlCharTable &table)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'&') {
-            const qsizetype semi = text.indexOf(u';', i + 1);
-            if (semi > i && semi - i <= 9) {
-                const QString ref = text.mid(i, semi - i + 1);
-                char32_t c = table.GetUnicodeChar(ref);
-                if (!c && ref.size() > 3 && ref[1] == u'#')
-                    c = table.ResolveReference(ref);
-                if (c) {
-                    out += c == 0xA0 ? QStringLiteral(" ") : THtmlCharTable::CodePointText(qint32(c));
-                    i = semi + 1;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
+    return ReplaceReferences(text, [&table](const QString &ref) {
+        char32_t c = table.GetUnicodeChar(ref);
+        if (!c && ref.size() > 3 && ref[1] == u'#')
+            c = table.ResolveReference(ref);
+        if (!c)
+            return QString();
+        return c == 0xA0 ? QStringLiteral(" ") : THtmlCharTable::CodePointText(qint32(c));
+    });
 }
 
 } // namespace

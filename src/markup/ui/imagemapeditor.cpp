@@ -2,7 +2,9 @@
 
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
+#include "app/ui/screenplace.h"
 #include "markup/ui/dialogplace.h"
+#include "markup/ui/markupshared.h"
 #include "markup/ui/refdialogs.h"
 
 #include <QAction>
@@ -407,7 +409,12 @@ bool TImageMapEditor::Execute(QWidget *parent, const TImageMapRequest &request, 
         dlg.FRequest = request;
         dlg.setWindowTitle(tl("Image-Map-Editor - Map: ") + request.Map);
         dlg.SetPicture(image, areas);
-        if (dlg.exec() != QDialog::Accepted)
+        if (MarkupShared().MapPlaceKnown)
+            ApplyWindowPlace(&dlg, MarkupShared().MapPlace);
+        const bool accepted = dlg.exec() == QDialog::Accepted;
+        MarkupShared().MapPlace = CaptureWindowPlace(&dlg);
+        MarkupShared().MapPlaceKnown = true;
+        if (!accepted)
             return false;
         dlg.FinishPolygon();
         areas = dlg.FAreas;

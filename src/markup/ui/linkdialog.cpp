@@ -3,6 +3,7 @@
 #include "app/core/translation.h"
 #include "markup/core/attrcommands.h"
 #include "markup/ui/dialogplace.h"
+#include "markup/ui/markupshared.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,16 +15,6 @@
 #include <QVBoxLayout>
 
 TLinkDialog::THook TLinkDialog::Hook;
-
-namespace {
-// The links chosen in this run, newest first.
-QStringList &LinkHistory()
-{
-    static QStringList list;
-    return list;
-}
-constexpr int kHistoryLength = 25;
-} // namespace
 
 TLinkDialog::TLinkDialog(QWidget *parent) : QDialog(parent)
 {
@@ -67,7 +58,7 @@ bool TLinkDialog::Execute(QWidget *parent, const TLinkDialogRequest &request, QS
         TLinkDialog dlg(parent);
         dlg.FRequest = request;
         dlg.setWindowTitle(request.Title);
-        dlg.cbLink->addItems(LinkHistory());
+        dlg.cbLink->addItems(MarkupShared().LinkList.Items());
         dlg.cbLink->setEditText(QString());
         dlg.lblText->setText(request.Hint);
         dlg.edText->setText(text);
@@ -78,12 +69,7 @@ bool TLinkDialog::Execute(QWidget *parent, const TLinkDialogRequest &request, QS
         chosen = dlg.cbLink->currentText().trimmed();
         text = dlg.edText->text();
     }
-    if (!chosen.isEmpty()) {
-        LinkHistory().removeAll(chosen);
-        LinkHistory().prepend(chosen);
-        while (LinkHistory().size() > kHistoryLength)
-            LinkHistory().removeLast();
-    }
+    MarkupShared().LinkList.AddString(chosen);
     link = RelativeLink(chosen, request.Path);
     return true;
 }

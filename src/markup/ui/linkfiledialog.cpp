@@ -1,11 +1,11 @@
 #include "markup/ui/linkfiledialog.h"
 
 #include "markup/core/attrcommands.h"
+#include "markup/ui/markupshared.h"
 
 #include <QFileDialog>
 
 TLinkFileDialog::THook TLinkFileDialog::Hook;
-std::function<void(const QString &)> TLinkFileDialog::AddToHistory;
 
 bool TLinkFileDialog::Execute(QWidget *parent, const TLinkFileRequest &request, QString &link)
 {
@@ -18,8 +18,7 @@ bool TLinkFileDialog::Execute(QWidget *parent, const TLinkFileRequest &request, 
     }
     if (file.isEmpty())
         return false;
-    if (AddToHistory)
-        AddToHistory(file);
+    MarkupShared().LinkList.AddString(file);
     link = RelativeLink(file, request.Path);
     return true;
 }

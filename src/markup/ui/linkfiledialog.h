@@ -15,12 +15,10 @@ struct TLinkFileRequest {
 
 class TLinkFileDialog {
 public:
-    // OK: link is the relative link, also handed to AddToHistory.
+    // OK: link is the relative link; the chosen file joins the link history.
     static bool Execute(QWidget *parent, const TLinkFileRequest &request, QString &link);
 
     // Answers with a chosen file name (absolute, or an address) while set.
     using THook = std::function<bool(const TLinkFileRequest &request, QString &file)>;
     static THook Hook;
-    // Receives every chosen link for the link history; empty: none kept.
-    static std::function<void(const QString &link)> AddToHistory;
 };

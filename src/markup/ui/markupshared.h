@@ -4,6 +4,8 @@
 // the unit setting of file sizes, the case of links made from chosen files,
 // and the files last used by the link and size commands. Bound to the
 // program settings when the main window runs, so the lists are kept.
+#include "app/core/historylist.h"
+#include "app/core/windowplace.h"
 #include "markup/core/textconvert.h"
 
 #include <QString>
@@ -26,6 +28,21 @@ struct TMarkupShared {
     QString LastLocalFile; // the local file of the last link (absolute)
     QString LastSizeFile; // the file last used for a size or a hash
     TRemoveTagsOptions RtOptions; // the choices of the last tag removal
+
+    // Kept in the settings file by their own sections, so a user finds
+    // them again in the next run.
+    THistoryList UrlList{15}; // "UrlList": the link-address dialog's "File:"
+    QString UrlFilter; // "UrlList"/"FileFilter": its file chooser's filter
+    THistoryList LinkList{25}; // "LinkList": the link dialog for files
+    THistoryList ImageList{25}; // "ImageList": the image dialog
+    TWindowPlace MapPlace; // "ImageMap": the image-map editor's window
+    bool MapPlaceKnown = false;
+    QString IniName; // where they were read from; empty: not kept
+
+    // Reads the sections above and "RemoveTags" (the tag-removal choices).
+    void LoadFromIni(const QString &iniName);
+    // Writes them back in one update; false with error when that fails.
+    bool SaveToIni(QString *error) const;
 
     // Own lists while unbound (tests, tools).
     QStringList OwnAnchors, OwnMailNames, OwnMailBases;

@@ -2,6 +2,7 @@
 
 #include "app/core/sizetext.h"
 #include "app/core/translation.h"
+#include "app/ui/icons.h"
 #include "app/ui/messagebox.h"
 #include "markup/core/anchorsource.h"
 #include "markup/core/attrcommands.h"
@@ -10,6 +11,7 @@
 #include "markup/ui/inputtextdialog.h"
 #include "markup/ui/markupshared.h"
 #include "markup/ui/valuedialogs.h"
+#include "search/ui/filefilterdialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +27,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
@@ -37,30 +38,10 @@ TImageDialog::THook TImageDialog::Hook;
 
 namespace {
 
-QStringList &RefHistory()
-{
-    static QStringList list; // "File:", at most 15
-    return list;
-}
-QStringList &ImageHistory()
-{
-    static QStringList list; // "Image:", at most 25
-    return list;
-}
 QString &LastImageFolder()
 {
     static QString folder;
     return folder;
-}
-
-void AddTo(QStringList &list, const QString &text, int max)
-{
-    if (text.isEmpty())
-        return;
-    list.removeAll(text);
-    list.prepend(text);
-    while (list.size() > max)
-        list.removeLast();
 }
 
 QStringList TargetCaptions()
@@ -93,17 +74,8 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     btnFilter = new QToolButton(this);
     btnFilter->setText(tl("Filter"));
     btnFilter->setToolTip(tl("File filter for links"));
-    btnFilter->setPopupMode(QToolButton::InstantPopup);
-    auto *filters = new QMenu(btnFilter);
-    const std::pair<const char *, const char *> kFilters[] = {
-        {TL_NOOP("HTML document"), "*.htm;*.html;*.htt;*.php"},
-        {TL_NOOP("all images"), "*.gif;*.jpg;*.jpeg;*.png"},
-        {TL_NOOP("all"), "*.*"}};
-    for (const auto &[desc, mask] : kFilters) {
-        const QString f = tl(desc) + u'|' + QLatin1String(mask);
-        filters->addAction(tl(desc), this, [this, f] { FFilter = f; });
-    }
-    btnFilter->setMenu(filters);
+    btnFilter->setIcon(ThemeIcon("view-filter"));
+    btnFilter->setToolButtonStyle(btnFilter->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     btnAnchor = new QPushButton(tl("Add local anchor"), this);
     lblText = new QLabel(tl("Text:"), this);
     edText = new QLineEdit(this);
@@ -141,6 +113,7 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
 
     connect(btnSelectFile, &QPushButton::clicked, this, &TURLEingabeDialog::SelectFile);
     connect(btnAnchor, &QPushButton::clicked, this, &TURLEingabeDialog::AddLocalAnchor);
+    connect(btnFilter, &QToolButton::clicked, this, &TURLEingabeDialog::EditFilter);
     connect(btnCopyTitle, &QPushButton::clicked, this, [this] { edTitle->setText(edText->text()); });
     connect(cbFile, &QComboBox::editTextChanged, this, &TURLEingabeDialog::UpdateAnchorButton);
 }
@@ -150,7 +123,7 @@ void TURLEingabeDialog::Prepare(const TLinkRefRequest &request, const TLinkRefVa
     FRequest = request;
     setWindowTitle(request.Caption);
     cbFile->clear();
-    cbFile->addItems(RefHistory());
+    cbFile->addItems(MarkupShared().UrlList.Items());
     cbFile->setEditText(values.Url);
     lblText->setText(request.Area ? tl("Alt:") : tl("Text:"));
     edText->setText(values.Text);
@@ -186,14 +159,12 @@ void TURLEingabeDialog::SelectFile()
     QString start = FRequest.Path;
     if (!current.isEmpty() && QFileInfo(QFileInfo(current).path()).isDir())
         start = QFileInfo(current).path();
-    QString filter = FFilter;
-    if (filter.isEmpty()) {
-        const QString ext = QFileInfo(cbFile->currentText().section(u'#', 0, 0)).suffix().toLower();
-        filter = ext.isEmpty() ? tl("all") + QStringLiteral("|*.*")
-                               : QStringLiteral("*.") + ext + QStringLiteral("|*.") + ext + u'|' + tl("all") +
-                                     QStringLiteral("|*.*");
-    }
-    const QString file = QFileDialog::getOpenFileName(this, tl("Select file"), start, QtFileFilter(filter));
+    // The entry whose masks hold the link's extension is offered first.
+    const QString filter = LinkFilter();
+    const QString ext = QFileInfo(cbFile->currentText().section(u'#', 0, 0)).suffix();
+    QString selected = QtFileFilter(filter).split(QStringLiteral(";;")).value(FilterEntryOf(filter, ext));
+    const QString file =
+        QFileDialog::getOpenFileName(this, tl("Select file"), start, QtFileFilter(filter), &selected);
     if (file.isEmpty())
         return;
     cbFile->setEditText(LinkInCase(RelativeLink(file, FRequest.Path)));
@@ -202,6 +173,22 @@ void TURLEingabeDialog::SelectFile()
     QApplication::clipboard()->setText(SizeText(QFileInfo(file).size(), MarkupShared().FileSzDec() ? 1000 : 1024,
                                                 comma ? QLatin1Char(',') : QLatin1Char('.')));
     edText->setFocus();
+}
+
+QString TURLEingabeDialog::LinkFilter()
+{
+    if (!MarkupShared().UrlFilter.isEmpty())
+        return MarkupShared().UrlFilter;
+    return tl("HTML document") + QStringLiteral("|*.htm;*.html;*.htt;*.php|") + tl("all images")
+           + QStringLiteral("|*.gif;*.jpg;*.jpeg;*.png|") + tl("all") + QStringLiteral("|*.*");
+}
+
+void TURLEingabeDialog::EditFilter()
+{
+    QString filter = LinkFilter();
+    TFileFilterDialog dlg(this);
+    if (dlg.Execute(tl("File filter for links"), filter))
+        MarkupShared().UrlFilter = filter;
 }
 
 void TURLEingabeDialog::AddLocalAnchor()
@@ -249,7 +236,7 @@ bool TURLEingabeDialog::Run(QWidget *parent, const TLinkRefRequest &request, TLi
     }
     QDir::setCurrent(former);
     if (ok)
-        AddTo(RefHistory(), values.Url, 15);
+        MarkupShared().UrlList.AddString(values.Url);
     return ok;
 }
 
@@ -435,7 +422,7 @@ void TImageDialog::Prepare(const QString &path, const QString &image, const TIma
 {
     FPath = path;
     cbImage->clear();
-    cbImage->addItems(ImageHistory());
+    cbImage->addItems(MarkupShared().ImageList.Items());
     cbImage->setEditText(image);
     edAlt->setText(attrs.Alt);
     edTitle->setText(attrs.Title);
@@ -489,7 +476,7 @@ bool TImageDialog::Execute(QWidget *parent, const QString &APath, QString &AImg,
     }
     if (!ok)
         return false;
-    AddTo(ImageHistory(), image, 25);
+    MarkupShared().ImageList.AddString(image);
     AImg = image;
     AAttr = ImageAttrText(attrs);
     return true;

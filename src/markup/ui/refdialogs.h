@@ -45,6 +45,9 @@ public:
     static THook Hook;
 
     void Prepare(const TLinkRefRequest &request, const TLinkRefValues &values);
+    // The filter of "Select file": the user's own ("File filter for links")
+    // or the pages, the pictures and all files.
+    static QString LinkFilter();
     TLinkRefValues Values() const;
 
     QComboBox *cbFile = nullptr;
@@ -63,8 +66,8 @@ private:
     void SelectFile();
     void AddLocalAnchor();
     void UpdateAnchorButton();
+    void EditFilter();
     TLinkRefRequest FRequest;
-    QString FFilter;
 };
 
 struct TImageRequest {

@@ -2,8 +2,10 @@
 
 #include "app/core/translation.h"
 #include "app/core/unicodeinifile.h"
+#include "app/core/windowplace.h"
 #include "app/ui/icons.h"
 #include "app/ui/messagebox.h"
+#include "app/ui/screenplace.h"
 #include "preview/core/previewlogic.h"
 #include "preview/ui/sitepage.h"
 
@@ -116,18 +118,11 @@ void TWebBrowserWin::LoadFromIni(const QString &AIniname, const QString &ASectio
 {
     FIniName = AIniname;
     FSection = ASection;
-    const auto ini = TUnicodeIniFile::CreateForRead(FIniName);
-    HForm = QRect(ini->ReadInteger(FSection, QStringLiteral("Left"), 10),
-                  ini->ReadInteger(FSection, QStringLiteral("Top"), 10),
-                  std::max(ini->ReadInteger(FSection, QStringLiteral("Width"), 600), 200),
-                  std::max(ini->ReadInteger(FSection, QStringLiteral("Height"), 450), 150));
-    WSt = ini->ReadInteger(FSection, QStringLiteral("State"), 0);
-    move(HForm.topLeft());
-    resize(HForm.size());
-    if (WSt == 2)
-        setWindowState(Qt::WindowMaximized);
-    else if (WSt == 1)
-        setWindowState(Qt::WindowMinimized);
+    TWindowPlace place;
+    place.Read(*TUnicodeIniFile::CreateForRead(FIniName), FSection, QRect(10, 10, 600, 450), QSize(200, 150));
+    HForm = place.Bounds;
+    WSt = place.State;
+    ApplyWindowPlace(this, place);
 }
 
 bool TWebBrowserWin::SaveToIni() const
@@ -135,14 +130,7 @@ bool TWebBrowserWin::SaveToIni() const
     if (FIniName.isEmpty() || FSection.isEmpty())
         return true;
     const auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
-    const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-    if (state == 0) {
-        ini->WriteInteger(FSection, QStringLiteral("Left"), x());
-        ini->WriteInteger(FSection, QStringLiteral("Top"), y());
-        ini->WriteInteger(FSection, QStringLiteral("Width"), width());
-        ini->WriteInteger(FSection, QStringLiteral("Height"), height());
-    }
-    ini->WriteInteger(FSection, QStringLiteral("State"), state);
+    CaptureWindowPlace(this).Write(*ini, FSection);
     return ini->UpdateFile();
 }
 
