@@ -222,6 +222,21 @@ TEST_F(ConvertOnEditor, EditLinkTag)
     EXPECT_EQ(form.TagMark().TagType, ttNone);
 }
 
+TEST_F(ConvertOnEditor, EditLinkTagShowsValuesUnescapedAndWritesThemEscapedOnce)
+{
+    QStringList shown;
+    TURLEingabeDialog::Hook = [&](const TLinkRefRequest &, TLinkRefValues &v) {
+        shown << v.Url << v.Title;
+        return true;
+    };
+    Press("<a hr|ef=\"a.php?x=1&amp;y=2\" title=\"News &amp; more &quot;here&quot; \">t</a>");
+    m->Action(S("ActionEditTag"))->trigger();
+    EXPECT_EQ(shown, (QStringList{S("a.php?x=1&y=2"), S("News & more \"here\" ")}));
+    // Unchanged in the dialog, unchanged in the page.
+    EXPECT_EQ(form.TextBuffer->Text(),
+              S("<a href=\"a.php?x=1&amp;y=2\" title=\"News &amp; more &quot;here&quot; \">t</a>"));
+}
+
 TEST_F(ConvertOnEditor, EditImageTagDropsAttributesBeforeSrc)
 {
     TImageDialog::Hook = [](const TImageRequest &, QString &image, TImageAttrs &attrs) {

@@ -6,6 +6,10 @@
 #include "common/testutil.h"
 #include "mainwindowtest.h"
 #include "document/ui/editorcontrol.h"
+#include "document/ui/mdiform.h"
+#include "markup/ui/removetagsdialog.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QFileInfo>
@@ -207,4 +211,30 @@ TEST_F(DocumentsTest, MouseBackButtonAndTheDocumentList)
     EXPECT_EQ(m_docs->ActiveDocument()->TextName, b);
     QTest::mouseClick(m_docs->ActiveDocument()->TextBuffer, Qt::ForwardButton, {}, QPoint(5, 5));
     EXPECT_EQ(m_docs->ActiveDocument()->TextName, a);
+}
+
+TEST_F(DocumentsTest, RemovedTagsOpenAsATextBesideThePageAndNeverOverwriteAFileUnasked)
+{
+    TRemoveTagsDialog::Hook = [](TRemoveTagsOptions &) { return true; };
+    struct TUnhook {
+        ~TUnhook() { TRemoveTagsDialog::Hook = nullptr; }
+    } unhook;
+    const QString page = file("club.html", "<h1>Club</h1><p>Read the <b>news</b>.</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    m_docs->ActiveDocument()->findChild<QAction *>("ActionRemoveTags")->trigger();
+    TMDIForm *text = m_docs->ActiveDocument();
+    EXPECT_EQ(text->FileType, ftText);
+    EXPECT_EQ(tabTexts().last(), "club.txt");
+    EXPECT_EQ(text->TextName, m_tmp.filePath("club.txt"));
+    EXPECT_TRUE(text->TextBuffer->Modified());
+    EXPECT_EQ(text->Status, tsOld); // saved under that name without a question
+    EXPECT_TRUE(text->TextBuffer->Text().startsWith("Club\r\nRead the news."));
+
+    // With a file of that name there, the text is treated as new: saving asks.
+    testutil::writeFile(m_tmp.filePath("other.txt"), "keep me");
+    const QString other = file("other.html", "<p>x</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(other));
+    m_docs->ActiveDocument()->findChild<QAction *>("ActionRemoveTags")->trigger();
+    EXPECT_EQ(m_docs->ActiveDocument()->Status, tsNew);
+    EXPECT_EQ(testutil::readFile(m_tmp.filePath("other.txt")), "keep me");
 }

@@ -240,13 +240,13 @@ void TDocumentManager::OpenTagFreeText(TMDIForm *source, const QString &text)
     const QString name = source->TextPath + fi.completeBaseName() + QStringLiteral(".txt");
     w->TextName = name;
     w->TextPath = source->TextPath;
-    w->setWindowTitle(name);
+    w->setWindowTitle(fi.completeBaseName() + QStringLiteral(".txt"));
     w->TextBuffer->SetText(text);
     w->TextBuffer->SetModified(true);
     // Saving writes under that name without asking, unless a file of that
     // name is there already: then the name is asked for, as for a new text.
     w->Status = (!source->TextPath.isEmpty() && !QFileInfo::exists(name)) ? tsOld : tsNew;
-    InsertTab(w, name, {name, ftText});
+    InsertTab(w, w->windowTitle(), {name, ftText});
 }
 
 TMDIForm *TDocumentManager::NewWindow(TFileTypes type)

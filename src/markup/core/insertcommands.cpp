@@ -147,6 +147,33 @@ QString EscapeAttr(const QString &value)
     return out;
 }
 
+QString UnescapeAttr(const QString &value)
+{
+    static const std::pair<QLatin1String, QChar> kRefs[] = {{QLatin1String("&amp;"), u'&'},
+                                                           {QLatin1String("&quot;"), u'"'},
+                                                           {QLatin1String("&lt;"), u'<'},
+                                                           {QLatin1String("&gt;"), u'>'},
+                                                           {QLatin1String("&#39;"), u'\''}};
+    if (!value.contains(u'&'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        bool replaced = false;
+        if (value[i] == u'&')
+            for (const auto &[ref, c] : kRefs)
+                if (QStringView(value).mid(i).startsWith(ref, Qt::CaseInsensitive)) {
+                    out += c;
+                    i += ref.size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            out += value[i];
+    }
+    return out;
+}
+
 QString FillFormatN(const char *format, const QStringList &values, bool escape)
 {
     QString s = QString::fromUtf8(format);
@@ -218,7 +245,7 @@ QString AttrValue(const QString &attrs, const QString &name)
         return QString();
     const qsizetype from = at + key.size();
     const qsizetype end = attrs.indexOf(u'"', from);
-    return end < 0 ? attrs.mid(from) : attrs.mid(from, end - from);
+    return UnescapeAttr(end < 0 ? attrs.mid(from) : attrs.mid(from, end - from));
 }
 
 QString LinkAttrText(const QString &title, const QString &target)

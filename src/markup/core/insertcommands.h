@@ -75,6 +75,9 @@ const TInsertCommand *FindInsertCommand(QStringView name);
 // character reference), "\"" and "<" written as references, so no answer
 // can end the attribute or the tag early.
 QString EscapeAttr(const QString &value);
+// The value as the page means it: the references EscapeAttr writes (and
+// "&gt;", "&#39;") turned back into their characters, in one pass.
+QString UnescapeAttr(const QString &value);
 // Format with its "%s" filled in order (each value escaped for an attribute
 // when escape is set).
 QString FillFormatN(const char *format, const QStringList &values, bool escape = true);

@@ -188,7 +188,8 @@ void TMarkupActions::EditTag()
     if (k >= 0) {
         const qsizetype from = k + key.size();
         const qsizetype quote = tag.indexOf(u'"', from);
-        link = quote < 0 ? tag.mid(from) : tag.mid(from, quote - from);
+        // The dialog shows what the page means, not its escapes.
+        link = UnescapeAttr(quote < 0 ? tag.mid(from) : tag.mid(from, quote - from));
         if (quote >= 0) {
             const qsizetype close = tag.indexOf(u'>', quote + 1);
             attrs = close < 0 ? tag.mid(quote + 1) : tag.mid(quote + 1, close - quote - 1);

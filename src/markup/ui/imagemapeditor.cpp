@@ -120,6 +120,9 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
     edKoord->setReadOnly(true);
     edHint = new QLineEdit(this);
     edHint->setReadOnly(true);
+    // Wide enough for "LO=(1234,1234) RU=(1234,1234)" and a link's hint.
+    edKoord->setMinimumWidth(edKoord->fontMetrics().horizontalAdvance(QStringLiteral("LO=(0000,0000) RU=(0000,0000)")) + 12);
+    edHint->setMinimumWidth(edKoord->minimumWidth());
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(tools);
     bottom->addWidget(edKoord, 1);
