@@ -55,7 +55,7 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionMacroInsert", TL_NOOP("&Insert text macro"), TL_NOOP("Insert text macro"), "Macros", 3012, "Ctrl+Shift+M", "edit-paste"},
         {"ActionMacroUp", TL_NOOP("Move text macro &up"), TL_NOOP("Move text macro up"), "Macros", 3013, "", "go-up"},
         {"ActionMacroDown", TL_NOOP("Move text macro &down"), TL_NOOP("Move text macro down"), "Macros", 3014, "", "go-down"},
-        {"ActionMacroRename", TL_NOOP("&Rename text macro"), TL_NOOP("Rename text macro"), "Macros", 3015, "", "edit-rename"},
+        {"ActionMacroRename", TL_NOOP("&Rename text macro"), TL_NOOP("Rename text macro"), "Macros", 3015, "", "insert-text"},
         {"ActionMacroReplace", TL_NOOP("&Replace text macro with selection"), TL_NOOP("Replace text macro with selection"), "Macros", 3016, "", "edit-find-replace"},
         {"ActionMacroEdit", TL_NOOP("&Edit text macro"), TL_NOOP("Edit text macro"), "Macros", 3017, "", "document-edit"},
     };
