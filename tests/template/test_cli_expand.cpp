@@ -42,7 +42,7 @@ TEST(CliExpand, AnyFailureGivesNonZeroExitButTheRestIsExpanded)
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("good.html"))), "ok\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bad.html"))));
 
-    const CliRun missing = runCli({QStringLiteral("expand"), dir.filePath(QStringLiteral("none.htt"))});
+    const TCliRun missing = runCli({QStringLiteral("expand"), dir.filePath(QStringLiteral("none.htt"))});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(runCli({QStringLiteral("expand")}).code, 2);
 }
