@@ -33,8 +33,11 @@ TCliRun RunCli(const QStringList &args, const QList<QPair<QString, QString>> &en
     p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
     p.closeWriteChannel();
     TCliRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.terminate();
+        if (!p.waitForFinished(5000))
+            p.kill();
         p.waitForFinished(5000);
         return r;
     }

@@ -22,9 +22,11 @@ QString sourcePath(const QString &relative); // below the source tree
 QString fixturePath(const QString &relative); // below tests/fixtures
 
 // The built markloom-cli run as a user runs it, its input closed. env sets
-// variables for it (an empty value removes one). code is -1 when it did not
-// end normally within timeoutMs.
+// variables for it (an empty value removes one). finished is false when it
+// was still running after timeoutMs (it is killed then); code is -1 unless it
+// ended normally.
 struct TCliRun {
+    bool finished = false;
     int code = -1;
     QString out, err;
 };

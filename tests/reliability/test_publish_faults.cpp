@@ -22,11 +22,7 @@ using namespace publishtest;
 
 namespace {
 
-struct CliRun {
-    bool finished = false;
-    int code = -1;
-    QString out, err;
-};
+using CliRun = testutil::TCliRun;
 
 struct ServerCase {
     FtpServerKind kind;
@@ -70,30 +66,15 @@ protected:
 
     CliRun publish(bool atomic)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        env.insert(QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromUtf8(server->password()));
-        p.setProcessEnvironment(env);
         QStringList args = {QStringLiteral("publish"), QStringLiteral("--project"), prj, QStringLiteral("--all")};
         if (atomic)
             args << QStringLiteral("--atomic");
-        p.start(QStringLiteral(MARKLOOM_BINARY_DIR "/bin/markloom-cli"), args);
-        p.closeWriteChannel();
-        CliRun r;
         // Far beyond the client's own time-outs (a transfer, then three attempts
         // to reconnect): a run still going then hangs.
-        r.finished = p.waitForFinished(300000);
-        if (!r.finished) {
-            p.terminate();
-            if (!p.waitForFinished(5000))
-                p.kill();
-            p.waitForFinished(5000);
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return testutil::RunCli(args,
+                                {{QStringLiteral("XDG_CONFIG_HOME"), configHome},
+                                 {QStringLiteral("MARKLOOM_FTP_PASSWORD"), QString::fromUtf8(server->password())}},
+                                300000);
     }
 
     // Every file the project publishes, below the site folder.
