@@ -81,6 +81,25 @@ struct CutProxy::State {
     std::function<void()> callback;
     bool dead = false;    // after Close/Reset: refuse everything
     bool stalled = false; // after Stall: forward nothing
+
+    // Every connection and data listener gone; with reset the peers get a
+    // connection reset instead of an orderly end.
+    void closeAll(bool reset)
+    {
+        for (Pipe &p : pipes) {
+            if (reset) {
+                closeReset(p.client);
+                closeReset(p.server);
+            } else {
+                ::close(p.client);
+                ::close(p.server);
+            }
+        }
+        pipes.clear();
+        for (DataListener &l : listeners)
+            ::close(l.fd);
+        listeners.clear();
+    }
 };
 
 CutProxy::CutProxy(quint16 upstreamPort) : m_state(std::make_unique<State>())
@@ -123,14 +142,7 @@ void CutProxy::reset(quint16 upstreamPort)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     State &s = *m_state;
-    for (Pipe &p : s.pipes) {
-        ::close(p.client);
-        ::close(p.server);
-    }
-    s.pipes.clear();
-    for (DataListener &l : s.listeners)
-        ::close(l.fd);
-    s.listeners.clear();
+    s.closeAll(false);
     s.upstream = upstreamPort;
     s.budget = -1;
     s.cut = Cut::None;
@@ -321,19 +333,7 @@ void CutProxy::run()
                 break;
             case Cut::Close:
             case Cut::Reset:
-                for (Pipe &p : s.pipes) {
-                    if (s.cut == Cut::Reset) {
-                        closeReset(p.client);
-                        closeReset(p.server);
-                    } else {
-                        ::close(p.client);
-                        ::close(p.server);
-                    }
-                }
-                s.pipes.clear();
-                for (DataListener &l : s.listeners)
-                    ::close(l.fd);
-                s.listeners.clear();
+                s.closeAll(s.cut == Cut::Reset);
                 s.dead = true;
                 break;
             case Cut::Stall:
