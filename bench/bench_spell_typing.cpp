@@ -1,4 +1,4 @@
-// links: spell_ui document_ui Qt6::Test
+// links: app_shell spell_ui document_ui Qt6::Test
 // Typing into a large page with spell checking on: the time from a key
 // press until the editor has painted what it changed and the underline pass
 // has run (with the extra paint a changed mark causes), per key, over a run of
@@ -7,12 +7,25 @@
 // maximum of each.
 //
 //   bench_spell_typing PAGE.html [KEYS] [DICT_FOLDER]
+//   bench_spell_typing --main-window LANGID PAGE.html [KEYS]
+//
+// The second form measures the program as the user meets it: the main
+// window started with the page on its command line (settings of a first
+// run in a folder of their own, the program's spelling language LANGID, a
+// Windows language id: 1033 for en-US, 0 for none) and every key going
+// through the window's handlers: status bar, modified state, checking.
+#include "app/shell/documentmanager.h"
+#include "app/shell/hauptform.h"
+#include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
 #include "spell/core/spellcheck.h"
 #include "spell/ui/spellunderline.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
@@ -61,11 +74,52 @@ std::vector<double> typeKeys(TMDIForm &w, int keys)
     return times;
 }
 
+int runMainWindow(const QString &source, int langId, int keys)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("site"));
+    const QString file = home.filePath("site/") + QFileInfo(source).fileName();
+    QFile::copy(source, file);
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(home.filePath("config/Kestrel-Works"));
+    QFile ini(home.filePath("config/Kestrel-Works/") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+              + QStringLiteral(".ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[Config]\r\nStdPath=%1/\r\nDictionaryLanguage=%2\r\n").arg(folder).arg(langId).toUtf8());
+    ini.close();
+    THauptForm::SetFolderAsk([folder](const QString &, const QString &) { return folder; });
+    THauptForm main(QStringList{QStringLiteral("tessel"), file});
+    if (!main.Init())
+        return 2;
+    main.resize(1200, 900);
+    main.ShowRestored();
+    if (!QTest::qWaitForWindowExposed(&main))
+        return 2;
+    TMDIForm *doc = main.Documents()->ActiveDocument();
+    if (!doc || doc->TextName != file)
+        return 2;
+    doc->TextBuffer->Sci()->setFocus();
+    std::printf("main window, language %d (document %d), document %.1f MB, %d lines\n", langId, doc->TextLangId(),
+                double(doc->TextBuffer->Utf8View().size()) / 1e6, doc->TextBuffer->LineCount());
+    typeKeys(*doc, 50);
+    const TStats s = statsOf(typeKeys(*doc, keys));
+    std::printf("keys: %d\n", keys);
+    std::printf("main window: median %.2f ms, p99 %.2f ms, max %.2f ms\n", s.Median, s.P99, s.Max);
+    // Nothing of the run is kept.
+    doc->TextBuffer->SetModified(false);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--main-window")
+        return runMainWindow(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]), argc > 4 ? std::atoi(argv[4]) : 1000);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s PAGE.html [KEYS] [DICT_FOLDER]\n", argv[0]);
         return 2;

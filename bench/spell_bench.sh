@@ -10,7 +10,8 @@
 #    run (RUNS runs each, default 10). Target: <= 1.5 x hunspell -l.
 # 2. Typing into a 5 MB page with checking on: bench_spell_typing types KEYS
 #    keys (default 2000) into the middle of the page and reports the time per
-#    key up to the painted screen, 99th percentile, with checking on and off.
+#    key up to the painted screen, 99th percentile, with checking on and off,
+#    in the document window alone and in the whole main window.
 #    Target: p99 < 16 ms.
 #
 # The pages are generated deterministically under /tmp/perfdata/spell from
@@ -93,7 +94,15 @@ echo "load_after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "== typing into $(du -h "$data/page-5mb.html" | cut -f1)"
 if [ -x "$typing" ]; then
-  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$typing" "$data/page-5mb.html" "$keys" "$dicts"
+  echo "load_before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  # The document window alone, checking off and on in interleaved rounds;
+  # then the whole main window with the page opened from its command line,
+  # the program's language en-US (1033) and none (0).
+  "$typing" "$data/page-5mb.html" "$keys" "$dicts"
+  "$typing" --main-window 1033 "$data/page-5mb.html" "$keys"
+  "$typing" --main-window 0 "$data/page-5mb.html" "$keys"
+  echo "load_after: $(cut -d' ' -f1-3 /proc/loadavg)"
 else
   echo "missing: $typing (configure with -DMARKLOOM_BUILD_BENCH=ON)" >&2
   exit 2

@@ -1,5 +1,6 @@
 #include "document/ui/editorcontrol.h"
 
+#include "document/ui/editoraccessible.h"
 #include "document/ui/highlighter.h"
 
 #include <Qsci/qscicommandset.h>
@@ -48,7 +49,11 @@ int eolModeOf(TLineBreak lb)
 // and reports repaints.
 class TSciWidget : public QsciScintilla {
 public:
-    explicit TSciWidget(TEditorControl *owner) : QsciScintilla(owner), FOwner(owner) {}
+    explicit TSciWidget(TEditorControl *owner) : QsciScintilla(owner), FOwner(owner)
+    {
+        InstallEditorAccessibility();
+        new TEditorAccessEvents(this);
+    }
 
     const char *rangePointer(qint64 pos, qint64 len) const
     {
