@@ -1,5 +1,6 @@
 #include "app/ui/edithistlistdialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
 
@@ -53,9 +54,7 @@ TEditHistListDialog::TEditHistListDialog(QWidget *parent) : QDialog(parent)
     // The list's keys do what the buttons do, while those are offered.
     lbEntries->installEventFilter(this);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
 
     auto *commands = new QVBoxLayout;
     commands->addWidget(btnRemove);

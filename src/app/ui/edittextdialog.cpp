@@ -1,5 +1,6 @@
 #include "app/ui/edittextdialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/translation.h"
 
 #include <QComboBox>
@@ -21,11 +22,7 @@ TEditTextDialog::TEditTextDialog(QWidget *parent) : QDialog(parent)
     FEdit->setInsertPolicy(QComboBox::NoInsert);
     FEdit->setMinimumWidth(300);
     FDescription->setBuddy(FEdit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tld("dialogs", "OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tld("dialogs", "Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
     lay->addWidget(FDescription);
     lay->addWidget(FEdit);
     lay->addWidget(buttons);

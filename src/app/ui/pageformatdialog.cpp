@@ -1,5 +1,6 @@
 #include "app/ui/pageformatdialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/translation.h"
 
 #include <QCheckBox>
@@ -75,11 +76,7 @@ TPageFormatDialog::TPageFormatDialog(QWidget *parent) : QDialog(parent)
     right->addStretch(1);
     top->addLayout(right);
     lay->addLayout(top);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bb->button(QDialogButtonBox::Ok)->setText(tld("dialogs", "OK"));
-    bb->button(QDialogButtonBox::Cancel)->setText(tld("dialogs", "Cancel"));
-    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *bb = OkCancelButtons(this);
     lay->addWidget(bb);
     // The distance shows only while a header is printed.
     connect(FHeader, &QCheckBox::toggled, this, [this](bool on) {

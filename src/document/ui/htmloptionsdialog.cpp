@@ -1,5 +1,6 @@
 #include "document/ui/htmloptionsdialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/translation.h"
 #include "document/core/editorprefs.h"
 #include "document/ui/highlighter.h"
@@ -148,11 +149,7 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     right->addLayout(fontRow);
     right->addStretch(1);
 
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bb->button(QDialogButtonBox::Ok)->setText(tld("dialogs", "OK"));
-    bb->button(QDialogButtonBox::Cancel)->setText(tld("dialogs", "Cancel"));
-    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *bb = OkCancelButtons(this);
     lay->addWidget(bb);
 
     connect(FClasses, &QListWidget::currentRowChanged, this, &THtmlOptionsDialog::ShowClass);

@@ -1,15 +1,11 @@
 #include "markup/ui/dialogplace.h"
 
-#include "app/core/translation.h"
 #include "app/ui/screenplace.h"
 
 #include <QCursor>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -41,14 +37,4 @@ void FitWidthToTitle(QWidget *dialog)
 QPoint MousePosBelow(int dy)
 {
     return QCursor::pos() + QPoint(0, dy);
-}
-
-QDialogButtonBox *OkCancelButtons(QDialog *dialog)
-{
-    auto *box = new QDialogButtonBox(dialog);
-    box->addButton(tl("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    box->addButton(tl("Cancel"), QDialogButtonBox::RejectRole);
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return box;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Where the small markup dialogs open: top-left corner at a screen point,
 // then moved into the work area of that point's screen.
+#include "app/ui/dialogbuttons.h"
+
 #include <QPoint>
 
-class QDialog;
-class QDialogButtonBox;
 class QWidget;
 
 void PlaceDialogAt(QWidget *dialog, const QPoint &pos);
@@ -13,5 +13,3 @@ void PlaceDialogAt(QWidget *dialog, const QPoint &pos);
 void FitWidthToTitle(QWidget *dialog);
 // The mouse position moved down by dy pixels, where most dialogs open.
 QPoint MousePosBelow(int dy = 20);
-// "OK" (the default button) and "Cancel", accepting and rejecting dialog.
-QDialogButtonBox *OkCancelButtons(QDialog *dialog);

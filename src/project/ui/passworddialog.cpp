@@ -1,5 +1,6 @@
 #include "project/ui/passworddialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
 
@@ -47,9 +48,7 @@ TPasswordDialog::TPasswordDialog(QWidget *parent) : QDialog(parent)
         FEdit->paste();
     });
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
 
     auto *form = new QFormLayout;
     form->addRow(tld("dialogs", "Password:"), FEdit);

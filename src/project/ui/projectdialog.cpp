@@ -1,5 +1,6 @@
 #include "project/ui/projectdialog.h"
 
+#include "app/ui/dialogbuttons.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
 #include "app/ui/historycombo.h"
@@ -207,9 +208,7 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
 
     FProxyDialog = new TFtpProxyDialog(this);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
