@@ -7,9 +7,13 @@
 #include "markup/ui/markupactions.h"
 
 #include <QAction>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace markedtext {
 
@@ -35,6 +39,30 @@ struct TCommandRun {
     QWidget Window;
     TEditorControl Editor{&Window};
     TMarkupActions Actions;
+};
+
+// The dialog hooks a case sets, cleared when the case ends, and what the
+// dialogs were asked.
+class TDialogHooks {
+public:
+    TDialogHooks() = default;
+    TDialogHooks(const TDialogHooks &) = delete;
+    TDialogHooks &operator=(const TDialogHooks &) = delete;
+    ~TDialogHooks()
+    {
+        for (const auto &clear : FClear)
+            clear();
+    }
+    template <typename THook, typename TAnswerFn>
+    void Set(THook &hook, TAnswerFn &&answer)
+    {
+        hook = std::forward<TAnswerFn>(answer);
+        FClear.push_back([&hook] { hook = nullptr; });
+    }
+    QStringList Asked;
+
+private:
+    std::vector<std::function<void()>> FClear;
 };
 
 // Test names of a table: the row's number and its command.

@@ -139,30 +139,29 @@ const TCase kCases[] = {
 };
 
 // The dialogs' hooks for one case; they record what each dialog was asked.
-class DialogAnswers {
-public:
+struct DialogAnswers : TDialogHooks {
     DialogAnswers(const TAnswer &a, const QString &folder)
     {
-        THtmlNumDialog::Hook = [this, a](const QString &caption, TAttrType type, QString &value) {
+        Set(THtmlNumDialog::Hook, [this, a](const QString &caption, TAttrType type, QString &value) {
             Asked << S("num:") + caption + u'|' + QString::number(type) + u'|' + value;
             if (a.Ok)
                 value = S(a.Text);
             return a.Ok;
-        };
-        TSelectColorDialog::Hook = [this, a](const QPoint &, const QString &title, TColorRef &color, TColorList &) {
+        });
+        Set(TSelectColorDialog::Hook, [this, a](const QPoint &, const QString &title, TColorRef &color, TColorList &) {
             Asked << S("color:") + title + u'|' + ColorToHex(color);
             if (a.Ok)
                 color = a.Color;
             return a.Ok;
-        };
-        TStyleDialog::Hook = [this, a](std::optional<QPoint>, const QString &caption, const QString &items,
-                                       QString &style) {
+        });
+        Set(TStyleDialog::Hook, [this, a](std::optional<QPoint>, const QString &caption, const QString &items,
+                                          QString &style) {
             Asked << S("list:") + caption + u'|' + items;
             if (a.Ok)
                 style = S(a.Text);
             return a.Ok;
-        };
-        TInputNumber::Hook = [this, a](const TInputNumberRequest &r, int &b, int &v) {
+        });
+        Set(TInputNumber::Hook, [this, a](const TInputNumberRequest &r, int &b, int &v) {
             Asked << S("numbers:") + r.Title + u'|' + r.Desc1 + u'|' + r.Desc2 + u'|' + QString::number(v) + u'|' +
                          QString::number(b);
             if (a.Horizontal < 0)
@@ -170,23 +169,14 @@ public:
             v = a.Horizontal;
             b = a.Vertical;
             return true;
-        };
-        TLinkFileDialog::Hook = [this, a, folder](const TLinkFileRequest &r, QString &file) {
+        });
+        Set(TLinkFileDialog::Hook, [this, a, folder](const TLinkFileRequest &r, QString &file) {
             Asked << S("file:") + r.Title + u'|' + r.Filter + u'|' + r.Path;
             const QString chosen = S(a.Text);
             file = chosen.contains(S("://")) ? chosen : QDir::cleanPath(folder + u'/' + chosen);
             return a.Ok;
-        };
+        });
     }
-    ~DialogAnswers()
-    {
-        THtmlNumDialog::Hook = nullptr;
-        TSelectColorDialog::Hook = nullptr;
-        TStyleDialog::Hook = nullptr;
-        TInputNumber::Hook = nullptr;
-        TLinkFileDialog::Hook = nullptr;
-    }
-    QStringList Asked;
 };
 
 class AttrCommandTable : public ::testing::TestWithParam<TCase> {};

@@ -104,19 +104,18 @@ const TCase kCases[] = {
 };
 
 // The dialogs' hooks for one case; they record what each was asked.
-class DialogAnswers {
-public:
+struct DialogAnswers : TDialogHooks {
     DialogAnswers(const TAnswer &a, const QString &folder)
     {
-        TTextEingabe::Hook = [this, a](const TTextEingabeRequest &r, QString &t1, QString &t2, TSwitchMode &) {
+        Set(TTextEingabe::Hook, [this, a](const TTextEingabeRequest &r, QString &t1, QString &t2, TSwitchMode &) {
             Asked << S("text:") + r.Title + u'|' + r.Desc1 + u'|' + r.Desc2 + u'|' + t1;
             if (a.Ok) {
                 t1 = S(a.A);
                 t2 = S(a.B);
             }
             return a.Ok;
-        };
-        TInputNumber::Hook = [this, a](const TInputNumberRequest &r, int &second, int &first) {
+        });
+        Set(TInputNumber::Hook, [this, a](const TInputNumberRequest &r, int &second, int &first) {
             Asked << S("numbers:") + r.Title + u'|' + r.Desc1 + u'|' + r.Desc2 + u'|' + QString::number(first) + u'|' +
                          QString::number(second);
             if (a.N1)
@@ -124,42 +123,32 @@ public:
             if (a.N2)
                 second = a.N2;
             return a.Ok;
-        };
-        TLinkDialog::Hook = [this, a, folder](const TLinkDialogRequest &r, QString &link, QString &text) {
+        });
+        Set(TLinkDialog::Hook, [this, a, folder](const TLinkDialogRequest &r, QString &link, QString &text) {
             Asked << S("link:") + r.Title + u'|' + r.Hint + u'|' + r.Path;
             link = QDir::cleanPath(folder + u'/' + S(a.A));
             text = S(a.B);
             return a.Ok;
-        };
-        TLinkFileDialog::Hook = [this, a, folder](const TLinkFileRequest &r, QString &file) {
+        });
+        Set(TLinkFileDialog::Hook, [this, a, folder](const TLinkFileRequest &r, QString &file) {
             Asked << S("file:") + r.Title + u'|' + r.Filter + u'|' + r.Path;
             file = QDir::cleanPath(folder + u'/' + S(a.A));
             return a.Ok;
-        };
-        TInputTextDialog::Hook = [this, a](const TInputTextRequest &r, QString &text) {
+        });
+        Set(TInputTextDialog::Hook, [this, a](const TInputTextRequest &r, QString &text) {
             Asked << S("input:") + r.Title + u'|' + r.Label + u'|' + r.History.join(u',');
             if (a.Ok)
                 text = S(a.A);
             return a.Ok;
-        };
-        TStyleDialog::Hook = [this, a](std::optional<QPoint>, const QString &caption, const QString &items,
-                                       QString &style) {
+        });
+        Set(TStyleDialog::Hook, [this, a](std::optional<QPoint>, const QString &caption, const QString &items,
+                                          QString &style) {
             Asked << S("list:") + caption + u'|' + items;
             if (a.Ok)
                 style = S(a.A);
             return a.Ok;
-        };
+        });
     }
-    ~DialogAnswers()
-    {
-        TTextEingabe::Hook = nullptr;
-        TInputNumber::Hook = nullptr;
-        TLinkDialog::Hook = nullptr;
-        TLinkFileDialog::Hook = nullptr;
-        TInputTextDialog::Hook = nullptr;
-        TStyleDialog::Hook = nullptr;
-    }
-    QStringList Asked;
 };
 
 class InsertCommandTable : public ::testing::TestWithParam<TCase> {};

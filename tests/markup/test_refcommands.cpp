@@ -106,30 +106,29 @@ const TCase kCases[] = {
 };
 
 // The dialogs' hooks for one case; they record what each was asked.
-class Answers {
-public:
+struct Answers : TDialogHooks {
     Answers(const TAnswer &a, const QString &folder)
     {
-        TURLEingabeDialog::Hook = [this, a](const TLinkRefRequest &r, TLinkRefValues &v) {
+        Set(TURLEingabeDialog::Hook, [this, a](const TLinkRefRequest &r, TLinkRefValues &v) {
             Asked << S("ref:") + r.Caption + u'|' + v.Text + u'|' + v.Title + u'|' + v.Url;
             v.Url = S(a.Link);
             v.Text = S(a.Text);
             v.Title = S(a.Title);
             v.Target = S(a.Target);
             return a.Ok;
-        };
-        TImageDialog::Hook = [this, a](const TImageRequest &, QString &image, TImageAttrs &attrs) {
+        });
+        Set(TImageDialog::Hook, [this, a](const TImageRequest &, QString &image, TImageAttrs &attrs) {
             Asked << S("image:") + image;
             image = S(a.Link);
             attrs.Alt = S(a.Text);
             return a.Ok;
-        };
-        TInputTextDialog::Hook = [this, a](const TInputTextRequest &r, QString &text) {
+        });
+        Set(TInputTextDialog::Hook, [this, a](const TInputTextRequest &r, QString &text) {
             Asked << S("input:") + r.Title + u'|' + r.Label + u'|' + r.History.join(u',');
             text = S(a.Link);
             return a.Ok;
-        };
-        TSelectFromListDialog::Hook = [this, a](const TSelectFromListRequest &r, int &index) {
+        });
+        Set(TSelectFromListDialog::Hook, [this, a](const TSelectFromListRequest &r, int &index) {
             Asked << S("list:") + r.Title + u'|' + r.Description + u'|' + r.Items.join(u',') +
                          (r.AllowPrompt ? S("|prompt") : QString());
             if (!a.Ok)
@@ -138,29 +137,19 @@ public:
                 return int(TSelectFromListDialog::srPrompt);
             index = a.Index;
             return int(TSelectFromListDialog::srOk);
-        };
-        TMailAdrDialog::Hook = [this, a](const QStringList &names, const QStringList &, QString &name, QString &base) {
+        });
+        Set(TMailAdrDialog::Hook, [this, a](const QStringList &names, const QStringList &, QString &name, QString &base) {
             Asked << S("mail:") + names.join(u',');
             name = S(a.Link);
             base = S(a.Text);
             return a.Ok;
-        };
-        TLinkFileDialog::Hook = [this, a, folder](const TLinkFileRequest &r, QString &file) {
+        });
+        Set(TLinkFileDialog::Hook, [this, a, folder](const TLinkFileRequest &r, QString &file) {
             Asked << S("file:") + r.Title;
             file = QDir::cleanPath(folder + u'/' + S(a.Link));
             return a.Ok;
-        };
+        });
     }
-    ~Answers()
-    {
-        TURLEingabeDialog::Hook = nullptr;
-        TImageDialog::Hook = nullptr;
-        TInputTextDialog::Hook = nullptr;
-        TSelectFromListDialog::Hook = nullptr;
-        TMailAdrDialog::Hook = nullptr;
-        TLinkFileDialog::Hook = nullptr;
-    }
-    QStringList Asked;
 };
 
 class RefCommandTable : public ::testing::TestWithParam<TCase> {};
