@@ -213,23 +213,27 @@ void CutProxy::run()
         // The lists may have been reset while we waited.
         if (fds.size() != 1 + s.listeners.size() + 2 * s.pipes.size())
             continue;
+        // An accepted connection is joined to a new one to the server, or
+        // closed when the server is gone.
+        const auto join = [&s](int c, quint16 upstream, bool control) {
+            const int up = s.dead ? -1 : connectLocal(upstream);
+            if (up < 0) {
+                ::close(c);
+                return;
+            }
+            Pipe p;
+            p.client = c;
+            p.server = up;
+            p.control = control;
+            s.pipes.push_back(p);
+        };
         size_t k = 0;
         if (fds[k++].revents & POLLIN) {
             const int c = ::accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (c >= 0 && m_triggered)
                 ++m_lateConnections;
-            if (c >= 0) {
-                const int up = s.dead ? -1 : connectLocal(s.upstream);
-                if (up < 0)
-                    ::close(c);
-                else {
-                    Pipe p;
-                    p.client = c;
-                    p.server = up;
-                    p.control = true;
-                    s.pipes.push_back(p);
-                }
-            }
+            if (c >= 0)
+                join(c, s.upstream, true);
         }
         std::vector<size_t> doneListeners;
         for (size_t i = 0; i < s.listeners.size(); ++i) {
@@ -238,15 +242,7 @@ void CutProxy::run()
             const int c = ::accept4(s.listeners[i].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (c < 0)
                 continue;
-            const int up = s.dead ? -1 : connectLocal(s.listeners[i].upstream);
-            if (up < 0)
-                ::close(c);
-            else {
-                Pipe p;
-                p.client = c;
-                p.server = up;
-                s.pipes.push_back(p);
-            }
+            join(c, s.listeners[i].upstream, false);
             doneListeners.push_back(i);
         }
         const size_t pipeCount = (fds.size() - 1 - s.listeners.size()) / 2;
