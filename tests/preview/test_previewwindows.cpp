@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -132,6 +133,46 @@ TEST_F(PreviewWindow, ActivationReloadsTheSameDocumentAndNavigatesToAnother)
     EXPECT_EQ(w.FOrg, "/s/c.css");
 }
 
+TEST_F(PreviewWindow, ShowingLoadsThePageOnceAndTheUserComingBackRefreshes)
+{
+    QWidget caller; // the main window
+    caller.show();
+    TfrmWebView w(true);
+    QSignalSpy loaded(&w, &TfrmWebView::PageLoaded);
+    const QString file = page("~tessel.html", "<p id=t>one</p>");
+    int asked = 0;
+    w.FOnRefresh = [&](QObject *, QString &title, QString &url, QString &org) {
+        ++asked;
+        title = "a.html";
+        url = file;
+        org = "/s/a.html";
+    };
+    const auto backToCaller = [&] {
+        caller.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&caller));
+    };
+    // F12 again and again, each time soon after the last: the activation
+    // each showing brings asks for nothing, the page loads once.
+    for (int round = 1; round <= 3; ++round) {
+        backToCaller();
+        w.ShowWebPage(&caller, "a.html", file, "/s/a.html");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(waitLoaded(loaded, round));
+        QTest::qWait(200);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(loaded.count(), round);
+        // The keys go to the page.
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == w.View() || w.View()->isAncestorOf(focus)));
+    }
+    // The user comes back to the window: asked, and the page reloaded.
+    backToCaller();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(waitLoaded(loaded, 4));
+}
+
 TEST(PreviewWindowPlace, DefaultsStoredSizeAndSizeBox)
 {
     QTemporaryDir dir;
@@ -203,6 +244,56 @@ TEST_F(ReferenceWindow, ShowsALocalReferenceAndDoesNotReloadIt)
     EXPECT_FALSE(w.Execute(&caller, "Html reference", start, QString(), false, QKeySequence(Qt::Key_F11)));
     QTest::qWait(300);
     EXPECT_EQ(loaded.count(), 1);
+}
+
+TEST_F(ReferenceWindow, MouseBackAndForwardButtonsGoThroughTheHistory)
+{
+    // The page counts the mouse buttons it sees: the window keeps these two.
+    const QString script = "<script>window.seen = 0; for (const t of ['mousedown', 'mouseup', 'auxclick'])"
+                           " addEventListener(t, () => ++window.seen);</script>";
+    const QString first = page("index.htm", "<p id=t>first</p>" + script.toUtf8());
+    const QString second = page("second.htm", "<p id=t>second</p>" + script.toUtf8());
+    TWebBrowserWin w;
+    QSignalSpy loaded(&w, &TWebBrowserWin::PageLoaded);
+    w.Execute(nullptr, "Ref", first, QString(), false, QKeySequence(Qt::Key_F11));
+    ASSERT_TRUE(waitLoaded(loaded));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.edURL->setText(second);
+    QTest::keyClick(w.edURL, Qt::Key_Return);
+    ASSERT_TRUE(waitLoaded(loaded, 2));
+    const auto text = [&] { return evaluate(w.WebBrowser, "document.getElementById('t').textContent").toString(); };
+    ASSERT_EQ(text(), "second");
+
+    // Pressed on the page, where a user's pointer is, through the window
+    // system as the desktop delivers them.
+    const QPoint onPage = w.WebBrowser->mapTo(&w, w.WebBrowser->rect().center());
+    const auto press = [&](Qt::MouseButton button) {
+        QTest::mouseClick(w.windowHandle(), button, {}, onPage);
+    };
+    press(Qt::BackButton);
+    ASSERT_TRUE(waitLoaded(loaded, 3));
+    EXPECT_EQ(w.WebBrowser->url(), QUrl::fromLocalFile(first));
+    EXPECT_EQ(text(), "first");
+    EXPECT_EQ(w.edURL->text(), QUrl::fromLocalFile(first).toString());
+
+    press(Qt::ForwardButton);
+    ASSERT_TRUE(waitLoaded(loaded, 4));
+    EXPECT_EQ(w.WebBrowser->url(), QUrl::fromLocalFile(second));
+    EXPECT_EQ(text(), "second");
+
+    // At the end of the history nothing happens, and the page never saw
+    // the buttons; a left click still reaches it.
+    press(Qt::ForwardButton);
+    QTest::qWait(300);
+    EXPECT_EQ(loaded.count(), 4);
+    EXPECT_EQ(evaluate(w.WebBrowser, "window.seen").toInt(), 0);
+    press(Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(w.WebBrowser, "window.seen").toInt() > 0; }, 5000));
+
+    // Over the address box as well.
+    QTest::mouseClick(w.windowHandle(), Qt::BackButton, {}, w.edURL->mapTo(&w, w.edURL->rect().center()));
+    ASSERT_TRUE(waitLoaded(loaded, 5));
+    EXPECT_EQ(text(), "first");
 }
 
 TEST_F(ReferenceWindow, ModalWithoutAKeyEndsWithOkOrCancel)

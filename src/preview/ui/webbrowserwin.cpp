@@ -10,11 +10,13 @@
 #include "preview/ui/sitepage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -39,7 +41,6 @@ TWebBrowserWin::TWebBrowserWin(QWidget *AParent) : QWidget(AParent, Qt::Window)
     bar->setContentsMargins(4, 3, 4, 3);
     edURL = new QLineEdit(FTop);
     edURL->setObjectName(QStringLiteral("edURL"));
-    edURL->installEventFilter(this);
     bar->addWidget(edURL, 1);
     const QSize sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
     for (QSize s : sizes) {
@@ -103,6 +104,10 @@ TWebBrowserWin::TWebBrowserWin(QWidget *AParent) : QWidget(AParent, Qt::Window)
     connect(ActionCancel, &QAction::triggered, this, [this] { Finish(false); });
     ActionExit->setVisible(false);
     ActionEdit->setVisible(false);
+    // Keys of the address box, and the mouse's back and forward buttons
+    // anywhere in the window, the page included: the browser takes mouse
+    // events in a widget of its own, which it may replace with every page.
+    qApp->installEventFilter(this);
     resize(600, 450);
     move(10, 10);
 }
@@ -236,6 +241,19 @@ void TWebBrowserWin::closeEvent(QCloseEvent *e)
 
 bool TWebBrowserWin::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+        || e->type() == QEvent::MouseButtonDblClick) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(e)->button();
+        if ((button == Qt::BackButton || button == Qt::ForwardButton) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == this) {
+            // Acted on when released, as the desktop does; the page never
+            // sees the button.
+            if (e->type() == QEvent::MouseButtonRelease)
+                (button == Qt::BackButton ? ActionBack : ActionFwd)->trigger();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     if (watched == edURL) {
         const auto *k = static_cast<QKeyEvent *>(e);
         const bool enter = (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)
