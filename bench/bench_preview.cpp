@@ -31,6 +31,9 @@
 
 namespace {
 
+// The pause before each measured round.
+constexpr int kSettleMs = 150;
+
 QRgb colourOf(int round) { return qRgb(20 + round * 7 % 200, 200 - round * 5 % 150, 90 + round * 3 % 100); }
 
 QString withMarker(QString text, int round)
@@ -72,6 +75,7 @@ int runPlain(const QString &file, int rounds)
     view.resize(1024, 768);
     view.move(10, 10);
     for (int round = 0; round < rounds; ++round) {
+        QTest::qWait(kSettleMs); // as in the other program
         QElapsedTimer clock;
         clock.start();
         // The same work the preview does: the page written, then shown.
@@ -130,6 +134,9 @@ int runMarkloom(const QString &source, int rounds)
         doc->TextBuffer->SetText(withMarker(original, round));
         QsciScintilla *editor = doc->TextBuffer->Sci();
         editor->setFocus();
+        // The edit and the switch back are painted before the key, as they
+        // are when a user presses it.
+        QTest::qWait(kSettleMs);
         QElapsedTimer clock;
         clock.start();
         QTest::keyClick(editor, Qt::Key_F12);

@@ -38,3 +38,51 @@ TEST(AtomicFile, FullDiskLeavesOldFileIntact)
     EXPECT_EQ(testutil::readFile(name), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.html"});
 }
+
+TEST(ScratchFile, ReplacesTheFileAndLeavesNoWorkingCopy)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("~tessel.html");
+    QString error;
+    ASSERT_TRUE(WriteScratchFile(name, "first", &error)) << error.toStdString();
+    ASSERT_TRUE(WriteScratchFile(name, "second, longer", &error)) << error.toStdString();
+    EXPECT_EQ(testutil::readFile(name), "second, longer");
+    ASSERT_TRUE(WriteScratchFile(name, "", &error)) << error.toStdString();
+    EXPECT_EQ(testutil::readFile(name), "");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"~tessel.html"});
+}
+
+TEST(ScratchFile, ALinkOfThatNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir tmp;
+    const QString elsewhere = tmp.filePath("elsewhere.html");
+    const QString name = tmp.filePath("~tessel.html");
+    ASSERT_TRUE(testutil::writeFile(elsewhere, "someone's page"));
+    ASSERT_TRUE(QFile::link(elsewhere, name));
+    ASSERT_TRUE(WriteScratchFile(name, "preview"));
+    EXPECT_FALSE(QFileInfo(name).isSymLink());
+    EXPECT_EQ(testutil::readFile(name), "preview");
+    EXPECT_EQ(testutil::readFile(elsewhere), "someone's page");
+}
+
+TEST(ScratchFile, FailureLeavesTheOldFileAndNoWorkingCopy)
+{
+    QTemporaryDir tmp;
+    testutil::RestrictedFolder dir(tmp.filePath("small"), 64);
+    if (!dir.mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const QString name = dir.path() + "/~tessel.html";
+    const QByteArray old(10000, 'o');
+    ASSERT_TRUE(testutil::writeFile(name, old));
+    QString error;
+    EXPECT_FALSE(WriteScratchFile(name, QByteArray(200000, 'n'), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testutil::readFile(name), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"~tessel.html"});
+
+    ASSERT_TRUE(dir.makeReadOnly());
+    error.clear();
+    EXPECT_FALSE(WriteScratchFile(name, "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testutil::readFile(name), old);
+}

@@ -1,6 +1,11 @@
 #include "app/core/atomicfile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
 
 static QString resolveTarget(const QString &fileName)
 {
@@ -76,4 +81,44 @@ bool WriteFileAtomic(const QString &fileName, QByteArrayView bytes, QString *err
     if (!ok && error)
         *error = f.ErrorString();
     return ok;
+}
+
+bool WriteScratchFile(const QString &fileName, QByteArrayView bytes, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A name nobody else uses, made exclusively (an existing file or link of
+    // that name is never opened).
+    QFile temp;
+    for (int attempt = 0;; ++attempt) {
+        temp.setFileName(fileName + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36));
+        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        if (attempt == 8 || !QFileInfo(temp.fileName()).exists())
+            return fail(temp.errorString());
+    }
+    const auto drop = [&temp, &fail](const QString &why) {
+        temp.close();
+        temp.remove();
+        return fail(why);
+    };
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = temp.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return drop(temp.errorString());
+        done += n;
+    }
+    temp.close();
+    if (temp.error() != QFileDevice::NoError)
+        return drop(temp.errorString());
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(temp.fileName().toStdU16String()),
+                            std::filesystem::path(fileName.toStdU16String()), ec);
+    if (ec)
+        return drop(QString::fromLocal8Bit(ec.message()));
+    return true;
 }

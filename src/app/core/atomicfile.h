@@ -36,3 +36,12 @@ private:
 
 // Whole-file shorthand; false with *error set when the file could not be written.
 bool WriteFileAtomic(const QString &fileName, QByteArrayView bytes, QString *error = nullptr);
+
+// For a file the program writes again whenever it needs it (a preview page):
+// replaced in one step through a temporary file beside it, so a reader
+// never sees half of it, but not forced to the disk first - after a crash
+// it is simply written again, and waiting for the disk is most of the time
+// such a write takes. A symbolic link of that name is replaced, not written
+// through. False with *error set when it could not be written; the old file
+// then stays.
+bool WriteScratchFile(const QString &fileName, QByteArrayView bytes, QString *error = nullptr);

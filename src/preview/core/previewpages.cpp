@@ -1,5 +1,6 @@
 #include "preview/core/previewpages.h"
 
+#include "app/core/atomicfile.h"
 #include "app/core/translation.h"
 #include "document/core/textfile.h"
 
@@ -54,8 +55,10 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
             QFile::remove(page + QStringLiteral(".bak"));
     } else {
         QString error;
-        if (WriteTextFileAtomic(page, ASource.text.toUtf8(), ASource.lineBreak, ASource.encoding, ASource.useBom,
-                                &error)) {
+        // A page of ours, written again at every preview: replaced in one
+        // step, but not waited for on the disk.
+        if (WriteScratchFile(page, EncodeText(ASource.text.toUtf8(), ASource.lineBreak, ASource.encoding, ASource.useBom),
+                             &error)) {
             result = page;
         } else if (AReport) {
             AReport({TTemplateReportKind::trProblem,

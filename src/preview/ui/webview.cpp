@@ -14,13 +14,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
+// How long after showing the page the activation that showing asked for
+// may arrive.
+constexpr qint64 kShowActivationMs = 2000;
+
 const QSize kSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 960}};
 
 QString sizeText(QSize s) { return QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()); }
@@ -216,12 +219,12 @@ QWebEngineView *TfrmWebView::Engine(bool AEdge)
         });
         connect(view, &QWebEngineView::urlChanged, this, [this, AEdge](const QUrl &url) {
             if (AEdge && FEdgeMode && ChangePage)
-                edURL->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+                ShowAddress(url.isLocalFile() ? url.toLocalFile() : url.toString());
         });
         connect(view, &QWebEngineView::loadFinished, this, [this, AEdge, view](bool ok) {
             if (!AEdge && !FEdgeMode) {
                 const QUrl url = view->url();
-                edURL->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+                ShowAddress(url.isLocalFile() ? url.toLocalFile() : url.toString());
             }
             if (AEdge == FEdgeMode)
                 emit PageLoaded(ok);
@@ -235,8 +238,16 @@ void TfrmWebView::Navigate(const QString &AURL)
     QWebEngineView *view = Engine(FEdgeMode);
     FPageArea->setCurrentWidget(view);
     const QUrl url = addressOf(AURL.trimmed());
-    edURL->setText(AURL);
+    ShowAddress(AURL);
     FPages[FEdgeMode ? 1 : 0]->LoadGiven(url, url.isLocalFile() ? SiteFolder(url.toLocalFile(), SiteRoot) : QString());
+}
+
+void TfrmWebView::ShowAddress(const QString &AText)
+{
+    // Every repaint of this window costs as much as a frame of the page, and
+    // the address is mostly the one shown already.
+    if (edURL->text() != AText)
+        edURL->setText(AText);
 }
 
 void TfrmWebView::Reload()
@@ -255,11 +266,16 @@ void TfrmWebView::ShowWebPage(QWidget *Caller, const QString &Title, const QStri
     Home = URL;
     FOrg = Org;
     ChangePage = false;
-    // The page was written just now: the activation that follows the
-    // showing has nothing newer to show.
-    FJustShown = true;
-    QTimer::singleShot(1000, this, [this] { FJustShown = false; });
+    // The page was written just now: the activation this showing brings has
+    // nothing newer to show, and a second load of the same page would only
+    // delay it. Only that activation is skipped, and only when it comes soon
+    // (a window manager may not activate the window at all).
+    FSkipActivation = !isActiveWindow();
+    FShownAt.start();
     Navigate(Home);
+    // The keys scroll the page; a caret blinking in the address box would
+    // also repaint the whole window twice a second.
+    View()->setFocus();
     if (isVisible()) {
         if (isMinimized())
             showNormal();
@@ -288,9 +304,10 @@ void TfrmWebView::HideWebPage()
 
 void TfrmWebView::Refresh()
 {
-    if (FJustShown) {
-        FJustShown = false;
-        return;
+    if (FSkipActivation) {
+        FSkipActivation = false;
+        if (FShownAt.elapsed() < kShowActivationMs)
+            return;
     }
     if (!FOnRefresh || FRefreshing)
         return;

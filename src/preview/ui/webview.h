@@ -4,6 +4,7 @@
 // window again, asks its owner for the current page: the same document is
 // reloaded, another one navigated to. Two engines can sit in the page area;
 // only the chosen one is visible.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -69,6 +70,7 @@ protected:
 private:
     QWebEngineView *Engine(bool AEdge);
     void Navigate(const QString &AURL);
+    void ShowAddress(const QString &AText);
     void Reload();
     void Refresh();
     void SetPageAreaSize(QSize ASize);
@@ -83,5 +85,6 @@ private:
     QWebEngineProfile *FProfiles[2] = {nullptr, nullptr};
     QSize FStoredSize{1024, 768};
     bool FRefreshing = false;
-    bool FJustShown = false;
+    bool FSkipActivation = false; // the activation ShowWebPage asked for is still to come
+    QElapsedTimer FShownAt;
 };

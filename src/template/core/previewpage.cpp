@@ -1,5 +1,6 @@
 #include "template/core/previewpage.h"
 
+#include "app/core/atomicfile.h"
 #include "app/core/translation.h"
 #include "document/core/textfile.h"
 
@@ -19,7 +20,9 @@ QString WritePreviewPage(const TPreviewSource &ASource, const QString &AProgName
     const QByteArray utf8 = ASource.text.toUtf8();
     QString error;
     const auto save = [&](const QString &name) {
-        if (WriteTextFileAtomic(name, utf8, ASource.lineBreak, ASource.encoding, ASource.useBom, &error))
+        // Working files written again at every preview: replaced in one
+        // step, but not waited for on the disk.
+        if (WriteScratchFile(name, EncodeText(utf8, ASource.lineBreak, ASource.encoding, ASource.useBom), &error))
             return true;
         problem(tl("Error writing \"%s\"").replace(QLatin1String("%s"), name) + QLatin1Char('\n') + error);
         return false;
