@@ -3,7 +3,8 @@
 // preview window shows the page, against the floor of a plain
 // QWebEngineView loading the same file in a program of its own.
 //
-//   bench_preview plain FILE ROUNDS      QWebEngineView alone
+//   bench_preview plain FILE ROUNDS      QWebEngineView alone, its window
+//                                        brought forward from behind another
 //   bench_preview markloom FILE ROUNDS   the main window, F12 in the document
 //
 // FILE is an HTML page whose first element is the marker
@@ -28,6 +29,7 @@
 #include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -71,22 +73,40 @@ int runPlain(const QString &file, int rounds)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
-    QWebEngineView view;
-    view.resize(1024, 768);
-    view.move(10, 10);
+    // The window the user works in, as the document window is in the other
+    // program: the view's window is behind it when a round starts.
+    QWidget desk;
+    desk.resize(1024, 768);
+    desk.move(10, 10);
+    desk.show();
+    (void)QTest::qWaitForWindowActive(&desk, 2000);
+    std::unique_ptr<QWebEngineView> view;
     for (int round = 0; round < rounds; ++round) {
+        if (view) {
+            desk.raise();
+            desk.activateWindow();
+            (void)QTest::qWaitForWindowActive(&desk, 2000);
+        }
         QTest::qWait(kSettleMs); // as in the other program
         QElapsedTimer clock;
         clock.start();
-        // The same work the preview does: the page written, then shown.
+        // The same work the preview does: the view made when it is first
+        // needed (the preview window is made on the first F12), the page
+        // written, then its window brought to the front.
+        if (!view) {
+            view = std::make_unique<QWebEngineView>();
+            view->resize(1024, 768);
+            view->move(10, 10);
+        }
         QFile out(file);
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         out.write(withMarker(original, round).toUtf8());
         out.close();
-        view.load(QUrl::fromLocalFile(file));
-        if (!view.isVisible())
-            view.show();
-        std::printf("round %d %lld\n", round, waitPainted(clock, [&] { return &view; }, colourOf(round)));
+        view->load(QUrl::fromLocalFile(file));
+        view->show();
+        view->raise();
+        view->activateWindow();
+        std::printf("round %d %lld\n", round, waitPainted(clock, [&] { return view.get(); }, colourOf(round)));
         std::fflush(stdout);
     }
     return 0;

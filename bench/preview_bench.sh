@@ -70,4 +70,9 @@ for kind in ("cold", "warm"):
     mp, mm = statistics.median(p), statistics.median(m)
     print("%-4s plain QWebEngineView median %7.1f ms (n=%d, min %d)   markloom F12 median %7.1f ms (n=%d, min %d)   ratio %.2f"
           % (kind, mp, len(p), min(p), mm, len(m), min(m), mm / mp))
+    if len(p) >= 4 and len(m) >= 4:
+        qp, qm = statistics.quantiles(p, n=4), statistics.quantiles(m, n=4)
+        print("     quartiles plain %s   markloom %s   means %.1f / %.1f ratio %.2f"
+              % ([round(x) for x in qp], [round(x) for x in qm], statistics.mean(p), statistics.mean(m),
+                 statistics.mean(m) / statistics.mean(p)))
 PY
