@@ -13,8 +13,7 @@
 // new marker colour (the user edited the page) and waits for that colour on
 // screen. "Painted" means a grab of the view shows the marker's colour.
 // Prints one line per round: "round N ms".
-#include "app/shell/documentmanager.h"
-#include "app/shell/hauptform.h"
+#include "benchmainwindow.h"
 #include "app/shell/previewcontroller.h"
 #include "document/ui/editorcontrol.h"
 #include "preview/core/previewlogic.h"
@@ -114,32 +113,11 @@ int runPlain(const QString &file, int rounds)
 
 int runMarkloom(const QString &source, int rounds)
 {
-    QTemporaryDir home;
-    // A fresh root of projects each run, as on a first start.
-    QDir().mkpath(home.filePath("site"));
-    const QString file = home.filePath("site/") + QFileInfo(source).fileName();
-    QFile::copy(source, file);
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    const QString folder = QFileInfo(file).absolutePath();
-    // A settings file that names the root of projects: no first-run questions.
-    QDir().mkpath(home.filePath("config/Kestrel-Works"));
-    QFile ini(home.filePath("config/Kestrel-Works/") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-              + QStringLiteral(".ini"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write((QStringLiteral("[Config]\r\nStdPath=") + folder + QStringLiteral("/\r\n")).toUtf8());
-    ini.close();
-    THauptForm::SetFolderAsk([folder](const QString &, const QString &) { return folder; });
-    // Started with the page on the command line, as a user opening a file.
-    THauptForm main(QStringList{QStringLiteral("tessel"), file});
-    if (!main.Init())
+    TBenchMainWindow run;
+    TMDIForm *doc = run.Start(source);
+    if (!doc)
         return 2;
-    main.ShowRestored();
-    (void)QTest::qWaitForWindowExposed(&main);
-    TDocumentManager *docs = main.Documents();
-    TMDIForm *doc = docs->ActiveDocument();
-    if (!doc || doc->TextName != file)
-        return 2;
+    THauptForm &main = *run.Main;
     const QString original = doc->TextBuffer->Text();
     auto *preview = main.findChild<TPreviewController *>(QStringLiteral("PreviewController"));
     TfrmWebView *window = preview->PreviewWindow();

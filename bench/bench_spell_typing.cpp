@@ -14,8 +14,7 @@
 // run in a folder of their own, the program's spelling language LANGID, a
 // Windows language id: 1033 for en-US, 0 for none) and every key going
 // through the window's handlers: status bar, modified state, checking.
-#include "app/shell/documentmanager.h"
-#include "app/shell/hauptform.h"
+#include "benchmainwindow.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
 #include "spell/core/spellcheck.h"
@@ -76,30 +75,9 @@ std::vector<double> typeKeys(TMDIForm &w, int keys)
 
 int runMainWindow(const QString &source, int langId, int keys)
 {
-    QTemporaryDir home;
-    QDir().mkpath(home.filePath("site"));
-    const QString file = home.filePath("site/") + QFileInfo(source).fileName();
-    QFile::copy(source, file);
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    const QString folder = QFileInfo(file).absolutePath();
-    QDir().mkpath(home.filePath("config/Kestrel-Works"));
-    QFile ini(home.filePath("config/Kestrel-Works/") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-              + QStringLiteral(".ini"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write(QStringLiteral("[Config]\r\nStdPath=%1/\r\nDictionaryLanguage=%2\r\n").arg(folder).arg(langId).toUtf8());
-    ini.close();
-    THauptForm::SetFolderAsk([folder](const QString &, const QString &) { return folder; });
-    THauptForm main(QStringList{QStringLiteral("tessel"), file});
-    if (!main.Init())
-        return 2;
-    main.resize(1200, 900);
-    main.ShowRestored();
-    if (!QTest::qWaitForWindowExposed(&main))
-        return 2;
-    TMDIForm *doc = main.Documents()->ActiveDocument();
-    if (!doc || doc->TextName != file)
+    TBenchMainWindow run;
+    TMDIForm *doc = run.Start(source, QStringLiteral("DictionaryLanguage=%1\r\n").arg(langId), QSize(1200, 900));
+    if (!doc)
         return 2;
     doc->TextBuffer->Sci()->setFocus();
     std::printf("main window, language %d (document %d), document %.1f MB, %d lines\n", langId, doc->TextLangId(),
