@@ -20,10 +20,8 @@
 #include "preview/ui/webview.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>

@@ -7,6 +7,19 @@
 #include <filesystem>
 #include <system_error>
 
+// Short writes go on where they stopped; false on the first failed one.
+static bool writeAll(QFileDevice &f, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = f.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 static QString resolveTarget(const QString &fileName)
 {
     const QFileInfo fi(fileName);
@@ -41,15 +54,10 @@ bool TAtomicFile::Write(QByteArrayView bytes)
 {
     if (FFailed)
         return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = FFile.write(bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            FError = FFile.errorString();
-            FFailed = true;
-            return false;
-        }
-        done += n;
+    if (!writeAll(FFile, bytes)) {
+        FError = FFile.errorString();
+        FFailed = true;
+        return false;
     }
     return true;
 }
@@ -105,13 +113,8 @@ bool WriteScratchFile(const QString &fileName, QByteArrayView bytes, QString *er
         temp.remove();
         return fail(why);
     };
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = temp.write(bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return drop(temp.errorString());
-        done += n;
-    }
+    if (!writeAll(temp, bytes))
+        return drop(temp.errorString());
     temp.close();
     if (temp.error() != QFileDevice::NoError)
         return drop(temp.errorString());

@@ -208,22 +208,26 @@ void TEditorAccessible::addSelection(int startOffset, int endOffset)
     send(Sci(), SB::SCI_ADDSELECTION, EditorPositionOf(Sci(), endOffset), EditorPositionOf(Sci(), startOffset));
 }
 
+qint64 TEditorAccessible::SciSelection(int selectionIndex) const
+{
+    // Scintilla counts empty selections (carets) too.
+    const qint64 n = send(Sci(), SB::SCI_GETSELECTIONS);
+    for (qint64 i = 0, found = 0; i < n; ++i)
+        if (send(Sci(), SB::SCI_GETSELECTIONNSTART, i) < send(Sci(), SB::SCI_GETSELECTIONNEND, i)
+            && found++ == selectionIndex)
+            return i;
+    return -1;
+}
+
 void TEditorAccessible::removeSelection(int selectionIndex)
 {
-    const auto list = Selections();
-    if (selectionIndex < 0 || selectionIndex >= list.size())
+    const qint64 i = SciSelection(selectionIndex);
+    if (i < 0)
         return;
-    if (send(Sci(), SB::SCI_GETSELECTIONS) > 1) {
-        // Scintilla counts empty selections too: find the one meant.
-        const qint64 n = send(Sci(), SB::SCI_GETSELECTIONS);
-        for (qint64 i = 0; i < n; ++i)
-            if (send(Sci(), SB::SCI_GETSELECTIONNSTART, i) == list[selectionIndex].first
-                && send(Sci(), SB::SCI_GETSELECTIONNEND, i) == list[selectionIndex].second) {
-                send(Sci(), SB::SCI_DROPSELECTIONN, i);
-                return;
-            }
-    }
-    send(Sci(), SB::SCI_SETEMPTYSELECTION, send(Sci(), SB::SCI_GETCURRENTPOS));
+    if (send(Sci(), SB::SCI_GETSELECTIONS) > 1)
+        send(Sci(), SB::SCI_DROPSELECTIONN, i);
+    else
+        send(Sci(), SB::SCI_SETEMPTYSELECTION, send(Sci(), SB::SCI_GETCURRENTPOS));
 }
 
 void TEditorAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -234,16 +238,11 @@ void TEditorAccessible::setSelection(int selectionIndex, int startOffset, int en
         send(Sci(), SB::SCI_SETSELECTION, caret, anchor);
         return;
     }
-    const auto list = Selections();
-    if (selectionIndex >= list.size())
+    const qint64 i = SciSelection(selectionIndex);
+    if (i < 0)
         return;
-    const qint64 n = send(Sci(), SB::SCI_GETSELECTIONS);
-    for (qint64 i = 0; i < n; ++i)
-        if (send(Sci(), SB::SCI_GETSELECTIONNSTART, i) == list[selectionIndex].first) {
-            send(Sci(), SB::SCI_SETSELECTIONNANCHOR, i, anchor);
-            send(Sci(), SB::SCI_SETSELECTIONNCARET, i, caret);
-            return;
-        }
+    send(Sci(), SB::SCI_SETSELECTIONNANCHOR, i, anchor);
+    send(Sci(), SB::SCI_SETSELECTIONNCARET, i, caret);
 }
 
 int TEditorAccessible::cursorPosition() const

@@ -69,6 +69,9 @@ private:
                  int *endOffset) const;
     // Selections that hold text, as (start, end) byte positions.
     QList<QPair<qint64, qint64>> Selections() const;
+    // Scintilla's number of the selectionIndex-th selection that holds
+    // text; -1 when there is none.
+    qint64 SciSelection(int selectionIndex) const;
 };
 
 // Sends the text and caret events of an editor while accessibility is on.
