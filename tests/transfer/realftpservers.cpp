@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,16 +50,44 @@ bool run(const QString &program, const QStringList &args, QString *why, const QB
     return true;
 }
 
-// A high port that was free a moment ago.
-quint16 freePort()
+// Control ports come from a range of their own: below the kernel's ephemeral
+// range (client sockets, passive and active data connections all take theirs
+// from there) and even only, as proftpd sends active-mode data from its
+// control port minus one. The port is bound without SO_REUSEADDR, so no other
+// test's reservation can win it, then kept bound (never listening) with
+// SO_REUSEADDR set until the server is stopped: the server, which sets
+// SO_REUSEADDR itself, can bind and listen on it, and nothing else can.
+constexpr int kTestPortFirst = 20000, kTestPortEnd = 32000;
+
+int holdPort(bool ipv6, quint16 *port)
 {
-    for (int i = 0; i < 50; ++i) {
-        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(40000));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, p))
-            return p;
+    for (int i = 0; i < 200; ++i) {
+        const int candidate = kTestPortFirst + 2 * int(QRandomGenerator::global()->bounded((kTestPortEnd - kTestPortFirst) / 2));
+        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        int ok = -1;
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(quint16(candidate));
+            ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(quint16(candidate));
+            ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+        const int one = 1;
+        if (ok == 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0) {
+            *port = quint16(candidate);
+            return fd;
+        }
+        ::close(fd);
     }
-    return 0;
+    return -1;
 }
 
 bool writeText(const QString &path, const QString &text, QFile::Permissions perms = {})
@@ -141,6 +171,7 @@ RealFtpServer::RealFtpServer(FtpServerKind kind, FtpServerTls tls) : m_kind(kind
 RealFtpServer::~RealFtpServer()
 {
     stop();
+    releasePort();
 }
 
 QString RealFtpServer::name(FtpServerKind kind)
@@ -171,8 +202,25 @@ bool RealFtpServer::start(QString *why)
     m_root = m_dir->filePath(QStringLiteral("root"));
     QDir().mkpath(m_root);
     ::chmod(QFile::encodeName(m_root).constData(), 0777);
-    m_port = freePort();
+    return holdAndStart(why);
+}
+
+bool RealFtpServer::holdAndStart(QString *why)
+{
+    releasePort();
+    m_portFd = holdPort(ipv6, &m_port);
+    if (m_portFd < 0) {
+        *why = QStringLiteral("no free test port");
+        return false;
+    }
     return startKind(why);
+}
+
+void RealFtpServer::releasePort()
+{
+    if (m_portFd >= 0)
+        ::close(m_portFd);
+    m_portFd = -1;
 }
 
 bool RealFtpServer::restart(QString *why)
@@ -183,8 +231,7 @@ bool RealFtpServer::restart(QString *why)
         return false;
     }
     // A fresh port: sessions of the old server may still hold the old one.
-    m_port = freePort();
-    return startKind(why);
+    return holdAndStart(why);
 }
 
 void RealFtpServer::kill()

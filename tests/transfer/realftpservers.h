@@ -57,6 +57,8 @@ public:
     static QString name(FtpServerKind kind);
 
 private:
+    bool holdAndStart(QString *why);
+    void releasePort();
     bool startKind(QString *why);
     bool startVsftpd(QString *why);
     bool startProftpd(QString *why);
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
     quint16 m_port = 0;
+    int m_portFd = -1; // keeps m_port from anyone but the server (see holdPort)
     QString m_user = QStringLiteral("test");
     QByteArray m_password = "secret";
     QProcess m_process;
