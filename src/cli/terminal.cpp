@@ -1,8 +1,10 @@
 #include "cli/terminal.h"
 
 #include "app/core/cp1252.h"
+#include "transfer/core/sftpclient.h"
 
 #include <QChar>
+#include <QTextStream>
 
 #include <cstdio>
 #include <termios.h>
@@ -60,4 +62,28 @@ bool CliStoredPassword(const QByteArray &typed, QByteArray &password)
     bool lossless = true;
     password = cp1252::encode(QString::fromLocal8Bit(typed), &lossless);
     return lossless;
+}
+
+void SetupCliSftpClient(TSftpClient &client, bool acceptNewHostKey, QTextStream &err)
+{
+    client.OnUnknownHost = [acceptNewHostKey, &err](const TSftpHostKey &key) {
+        if (acceptNewHostKey)
+            err << "Warning: permanently added " << CliPrintable(key.hostEntry) << " (" << key.keyType << ' '
+                << key.fingerprint << ") to the list of known hosts.\n";
+        else
+            err << "The authenticity of host " << CliPrintable(key.hostEntry) << " can't be established.\n"
+                << key.keyType << " key fingerprint is " << key.fingerprint << ".\n"
+                << "Check it, then run again with --accept-new-host-key to add it to known_hosts.\n";
+        err.flush();
+        return acceptNewHostKey;
+    };
+    const TSftpSettings s = client.settings();
+    client.OnPassphrase = [](const QString &file, int, QByteArray &phrase) {
+        phrase = CliAskPassword(QStringLiteral("Enter passphrase for key '%1': ").arg(file));
+        return !phrase.isEmpty();
+    };
+    client.OnPassword = [s](int, QByteArray &password) {
+        password = CliAskPassword(QStringLiteral("%1@%2's password: ").arg(s.user, s.host));
+        return !password.isEmpty();
+    };
 }

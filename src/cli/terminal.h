@@ -16,3 +16,10 @@ bool CliStderrIsTerminal();
 // characters shown as escapes: a reply or a listed name must not move the
 // cursor, recolour the screen or answer back for the server.
 QString CliPrintable(const QString &text);
+
+class TSftpClient;
+class QTextStream;
+// The terminal's answers to an SFTP client's questions: a host not yet known
+// is refused with its fingerprint unless acceptNewHostKey (then it is added
+// and said so on err), pass phrases and passwords are read from the terminal.
+void SetupCliSftpClient(TSftpClient &client, bool acceptNewHostKey, QTextStream &err);

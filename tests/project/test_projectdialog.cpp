@@ -475,3 +475,48 @@ TEST_F(ProxyDialogTest, RealWindowRefusesThenAccepts)
 }
 
 } // namespace
+
+TEST_F(ProjectDialogTest, SftpHidesTheFtpChoicesTakesTheSshPortAndAKeyFile)
+{
+    TProjectInfo p = ftpProject();
+    p.Port = 21;
+    const bool ok = run(p, [](TProjectDialog &d) {
+        EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("FTP"));
+        EXPECT_FALSE(d.edKeyFile->isVisibleTo(&d));
+        EXPECT_TRUE(d.cbSecure->isVisibleTo(&d));
+        EXPECT_FALSE(d.cbUploadOnSave->isChecked()) << "off by default";
+        d.cbProtocol->setCurrentIndex(tpSftp);
+        EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("SFTP (SSH)"));
+        EXPECT_EQ(d.edtPort->value(), 22);
+        for (QWidget *w : std::initializer_list<QWidget *>{d.cbSecure, d.cbPassive, d.cbProxy})
+            EXPECT_FALSE(w->isVisibleTo(&d));
+        EXPECT_TRUE(d.edKeyFile->isVisibleTo(&d));
+        EXPECT_TRUE(d.btnKeyFile->isVisibleTo(&d));
+        // Back and forth: the other protocol's standard port follows, a port
+        // of the user's own stays.
+        d.cbProtocol->setCurrentIndex(tpFtp);
+        EXPECT_EQ(d.edtPort->value(), 21);
+        EXPECT_TRUE(d.cbSecure->isVisibleTo(&d));
+        d.edtPort->setValue(2222);
+        d.cbProtocol->setCurrentIndex(tpSftp);
+        EXPECT_EQ(d.edtPort->value(), 2222);
+        d.edKeyFile->setText(QStringLiteral("/home/anna/.ssh/id_site"));
+        d.cbUploadOnSave->setChecked(true);
+        return true;
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(p.Protocol, tpSftp);
+    EXPECT_EQ(p.Port, 2222);
+    EXPECT_EQ(p.KeyFile, QStringLiteral("/home/anna/.ssh/id_site"));
+    EXPECT_TRUE(p.UploadOnSave);
+
+    // Shown again: the SFTP page as stored.
+    run(p, [](TProjectDialog &d) {
+        EXPECT_EQ(d.cbProtocol->currentIndex(), int(tpSftp));
+        EXPECT_EQ(d.edtPort->value(), 2222) << "showing a project must not change its port";
+        EXPECT_FALSE(d.cbSecure->isVisibleTo(&d));
+        EXPECT_EQ(d.edKeyFile->text(), QStringLiteral("/home/anna/.ssh/id_site"));
+        EXPECT_TRUE(d.cbUploadOnSave->isChecked());
+        return false;
+    });
+}

@@ -329,3 +329,40 @@ TEST(ProjectFile, AtomicUploadKeptOnlyWhenOn)
         EXPECT_EQ(read.AtomicUpload, on);
     }
 }
+
+TEST(ProjectFile, SftpKeysOnlyForSftpAndUploadOnSaveOnlyWhenOn)
+{
+    QTemporaryDir dir;
+    struct Case {
+        TTransferProtocol protocol;
+        bool uploadOnSave;
+    };
+    for (const Case c : {Case{tpFtp, false}, Case{tpFtp, true}, Case{tpSftp, false}, Case{tpSftp, true}}) {
+        TProjectInfo p = ftpProject(dir.filePath(QStringLiteral("s.prj")));
+        p.Protocol = c.protocol;
+        p.KeyFile = c.protocol == tpSftp ? QStringLiteral("/home/anna/.ssh/id_site") : QString();
+        p.UploadOnSave = c.uploadOnSave;
+        p.Port = c.protocol == tpSftp ? 2222 : 21;
+        ASSERT_TRUE(WriteProjectFile(p));
+        TMemIniFile ini(p.ProjFileName);
+        // An FTP project's file stays as older versions wrote it.
+        EXPECT_EQ(ini.ValueExists(kSection, QStringLiteral("Protocol")), c.protocol == tpSftp);
+        EXPECT_EQ(ini.ValueExists(kSection, QStringLiteral("KeyFile")), c.protocol == tpSftp);
+        EXPECT_EQ(ini.ValueExists(kSection, QStringLiteral("UploadOnSave")), c.uploadOnSave);
+        EXPECT_EQ(ini.ReadInteger(kSection, QStringLiteral("TransferMode"), 0), int(tmFtp));
+        EXPECT_FALSE(ini.ReadString(kSection, QStringLiteral("Password"), QString()).contains(QStringLiteral("Sesam")));
+        TProjectInfo read(p.ProjFileName);
+        ReadProjectFile(0, read, 0);
+        EXPECT_EQ(read.Protocol, c.protocol);
+        EXPECT_EQ(read.KeyFile, p.KeyFile);
+        EXPECT_EQ(read.UploadOnSave, c.uploadOnSave);
+        EXPECT_EQ(read.Port, p.Port);
+        EXPECT_EQ(read.Password, p.Password);
+    }
+    // An SFTP project without a port reads the SSH port.
+    const QString name = writePrj(dir, QStringLiteral("TransferMode=2\r\nProtocol=1\r\nHost=h\r\n"));
+    TProjectInfo read(name);
+    ReadProjectFile(0, read, 0);
+    EXPECT_EQ(read.Protocol, tpSftp);
+    EXPECT_EQ(read.Port, 22);
+}

@@ -159,8 +159,9 @@ void ReadProjectFile(int AIndex, TProjectInfo &AProject, quint16 ADictLangId)
     if (p.TransferMode == tmDirect)
         p.RemotePath = str("RemotePath");
     else if (p.TransferMode == tmFtp) {
+        p.Protocol = TTransferProtocol(num("Protocol", tpFtp, tpFtp, tpSftp));
         p.Host = str("Host");
-        p.Port = num("Port", 2121, 1, 65535);
+        p.Port = num("Port", p.Protocol == tpSftp ? 22 : 2121, 1, 65535);
         p.Username = str("Username");
         p.Password = DecryptPassword(str("Password"));
         p.RemotePath = str("RemotePath");
@@ -172,6 +173,9 @@ void ReadProjectFile(int AIndex, TProjectInfo &AProject, quint16 ADictLangId)
         p.ProxyPar.Password = DecryptPassword(str("ProxyPassword"));
         p.ProxyPar.Mode = num("ProxyType", fpcmNone, fpcmNone, fpcmUserHostFireWallID);
         p.AtomicUpload = ini->ReadBool(kSection, QStringLiteral("AtomicUpload"), false);
+        if (p.Protocol == tpSftp)
+            p.KeyFile = str("KeyFile");
+        p.UploadOnSave = ini->ReadBool(kSection, QStringLiteral("UploadOnSave"), false);
     }
     p.ProjEncoding = TSynEncoding(num("Encoding", seAnsi, seUTF8, seAnsi));
     p.UseBom = ini->ReadBool(kSection, QStringLiteral("UseBom"), true);
@@ -232,6 +236,12 @@ bool WriteProjectFile(TProjectInfo &AProject, QString *AError)
         // Written only when chosen, so files stay as older versions wrote them.
         if (p.AtomicUpload)
             ini->WriteBool(kSection, QStringLiteral("AtomicUpload"), true);
+        if (p.Protocol == tpSftp) {
+            num("Protocol", tpSftp);
+            str("KeyFile", p.KeyFile);
+        }
+        if (p.UploadOnSave)
+            ini->WriteBool(kSection, QStringLiteral("UploadOnSave"), true);
     }
     num("Encoding", p.ProjEncoding);
     ini->WriteBool(kSection, QStringLiteral("UseBom"), p.UseBom);

@@ -10,6 +10,8 @@
 #include <vector>
 
 enum TTransferMode { tmOff = 0, tmDirect = 1, tmFtp = 2 };
+// The protocol of a server destination (TransferMode 2), key "Protocol".
+enum TTransferProtocol { tpFtp = 0, tpSftp = 1 };
 
 struct TTextProps {
     TBufferCoord CursorPos;  // caret: Char then Line, from 1
@@ -57,6 +59,15 @@ public:
     // FTP: each file goes up under a temporary name and is renamed over the
     // old one (key "AtomicUpload", off by default).
     bool AtomicUpload = false;
+    // Server destinations: FTP or SFTP (SSH); with SFTP the private key
+    // file (empty: the agent and the user's default keys). Both keys are
+    // written only for SFTP, so older readers see the FTP project they knew.
+    TTransferProtocol Protocol = tpFtp;
+    QString KeyFile;
+    // Server destinations: after a document of the project is saved, that
+    // file is published in the background (key "UploadOnSave", written
+    // only when on).
+    bool UploadOnSave = false;
     TFtpProxyParams ProxyPar;
     TSynEncoding ProjEncoding = seAnsi;
     bool UseBom = true;

@@ -29,6 +29,9 @@ void loadFtp(const TProjectInfo &info, TProjectFormValues &v)
     v.SecureMode = clampInt(info.SecureMode, 0, 3);
     v.Passive = info.Passive;
     v.AtomicUpload = info.AtomicUpload;
+    v.Protocol = clampInt(info.Protocol, tpFtp, tpSftp);
+    v.KeyFile = info.KeyFile;
+    v.UploadOnSave = info.UploadOnSave;
 }
 
 } // namespace
@@ -81,11 +84,23 @@ void ApplyProjectFormValues(const TProjectFormValues &v, TProjectInfo &info)
         info.Passive = v.Passive;
         info.AtomicUpload = v.AtomicUpload;
         info.SecureMode = v.SecureMode;
+        info.Protocol = TTransferProtocol(clampInt(v.Protocol, tpFtp, tpSftp));
+        info.KeyFile = info.Protocol == tpSftp ? v.KeyFile : QString();
+        info.UploadOnSave = v.UploadOnSave;
         if (!v.Proxy)
             info.ProxyPar.Mode = fpcmNone;
     }
     info.ProjEncoding = TSynEncoding(clampInt(v.Encoding, seUTF8, seAnsi));
     info.UseBom = v.UseBom;
+}
+
+int PortForProtocol(int AProtocol, int APort)
+{
+    if (AProtocol == tpSftp && APort == 21)
+        return 22;
+    if (AProtocol == tpFtp && APort == 22)
+        return 21;
+    return APort;
 }
 
 TBomChoice BomChoiceForEncoding(int AEncoding)

@@ -29,9 +29,16 @@ struct TProjectFormValues {
     int SecureMode = 0;     // item index 0..3
     bool Passive = false;
     bool AtomicUpload = false;
+    int Protocol = tpFtp;   // item index: "FTP", "SFTP (SSH)"
+    QString KeyFile;
+    bool UploadOnSave = false;
     bool Proxy = false;
     int LangId = 0;
 };
+
+// The port box after the protocol was switched: the other protocol's
+// standard port (21, 22) is replaced by the new one's; any other port stays.
+int PortForProtocol(int AProtocol, int APort);
 
 // Port range of the server port box.
 constexpr int kProjectPortMin = 1;

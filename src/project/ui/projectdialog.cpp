@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -178,6 +180,26 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     cbAtomic = new QCheckBox(tld("dialogs", "Atomic pages (upload under a temporary name, then rename)"), tsFtp);
     cbAtomic->setToolTip(tld("dialogs", "Visitors never get a half uploaded page"));
 
+    cbProtocol = new QComboBox(tsFtp);
+    cbProtocol->addItems({tld("dialogs", "FTP"), tld("dialogs", "SFTP (SSH)")});
+    connect(cbProtocol, &QComboBox::currentIndexChanged, this, [this](int protocol) {
+        if (!FFilling)
+            edtPort->setValue(PortForProtocol(protocol, edtPort->value()));
+        ShowProtocol(protocol);
+    });
+    edKeyFile = new QLineEdit(tsFtp);
+    edKeyFile->setPlaceholderText(tld("dialogs", "The agent and ~/.ssh/id_ed25519, id_ecdsa, id_rsa"));
+    btnKeyFile = new QToolButton(tsFtp);
+    btnKeyFile->setText(QStringLiteral("..."));
+    btnKeyFile->setToolTip(tld("dialogs", "Select private key file"));
+    connect(btnKeyFile, &QToolButton::clicked, this, [this] {
+        const QString start = edKeyFile->text().isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh") : edKeyFile->text();
+        const QString f = QFileDialog::getOpenFileName(this, tld("dialogs", "Private key file"), start);
+        if (!f.isEmpty())
+            edKeyFile->setText(f);
+    });
+    cbUploadOnSave = new QCheckBox(tld("dialogs", "Upload files of the project when they are saved"), tsFtp);
+
     auto *serverRow = new QHBoxLayout;
     serverRow->addWidget(hcbServer, 1);
     serverRow->addWidget(new QLabel(tld("dialogs", "Port:"), tsFtp));
@@ -185,18 +207,28 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     auto *pwdRow = new QHBoxLayout;
     pwdRow->addWidget(edtFtpPwd, 1);
     pwdRow->addWidget(btnShow);
-    auto *checks = new QHBoxLayout;
+    FFtpChecks = new QWidget(tsFtp);
+    auto *checks = new QHBoxLayout(FFtpChecks);
+    checks->setContentsMargins(0, 0, 0, 0);
     checks->addWidget(cbPassive);
     checks->addWidget(cbProxy);
     checks->addStretch(1);
+    auto *keyRow = new QHBoxLayout;
+    FKeyRow = keyRow;
+    keyRow->addWidget(edKeyFile, 1);
+    keyRow->addWidget(btnKeyFile);
     auto *ftp = new QFormLayout(tsFtp);
+    FFtpForm = ftp;
+    ftp->addRow(tld("dialogs", "Protocol:"), cbProtocol);
     ftp->addRow(tld("dialogs", "Servername:"), serverRow);
     ftp->addRow(tld("dialogs", "Username:"), hcbUser);
     ftp->addRow(tld("dialogs", "Password:"), pwdRow);
+    ftp->addRow(tld("dialogs", "Private key file:"), keyRow);
     ftp->addRow(tld("dialogs", "Remote directory:"), hcbDir);
     ftp->addRow(tld("dialogs", "Use secure data connection"), cbSecure);
-    ftp->addRow(checks);
+    ftp->addRow(FFtpChecks);
     ftp->addRow(cbAtomic);
+    ftp->addRow(cbUploadOnSave);
 
     pcServer->addTab(tsShare, tld("dialogs", "Server settings"));
     pcServer->addTab(tsFtp, tld("dialogs", "Ftp settings"));
@@ -285,6 +317,18 @@ void TProjectDialog::ShowTransferPage(int mode)
     }
 }
 
+void TProjectDialog::ShowProtocol(int protocol)
+{
+    const bool sftp = protocol == tpSftp;
+    FFtpForm->setRowVisible(FKeyRow, sftp);
+    FFtpForm->setRowVisible(cbSecure, !sftp);
+    FFtpForm->setRowVisible(FFtpChecks, !sftp);
+    if (isVisible()) {
+        layout()->activate();
+        adjustSize();
+    }
+}
+
 TProjectFormValues TProjectDialog::Values() const
 {
     TProjectFormValues v;
@@ -306,6 +350,9 @@ TProjectFormValues TProjectDialog::Values() const
     v.SecureMode = qMax(0, cbSecure->currentIndex());
     v.Passive = cbPassive->isChecked();
     v.AtomicUpload = cbAtomic->isChecked();
+    v.Protocol = qMax(0, cbProtocol->currentIndex());
+    v.KeyFile = edKeyFile->text().trimmed();
+    v.UploadOnSave = cbUploadOnSave->isChecked();
     v.Proxy = cbProxy->isChecked();
     v.LangId = cbDictLang->currentIndex() < 0 ? 0 : cbDictLang->currentData().toInt();
     return v;
@@ -335,6 +382,10 @@ void TProjectDialog::SetValues(const TProjectFormValues &v)
     cbSecure->setCurrentIndex(v.SecureMode);
     cbPassive->setChecked(v.Passive);
     cbAtomic->setChecked(v.AtomicUpload);
+    cbProtocol->setCurrentIndex(v.Protocol);
+    ShowProtocol(v.Protocol);
+    edKeyFile->setText(v.KeyFile);
+    cbUploadOnSave->setChecked(v.UploadOnSave);
     cbProxy->setChecked(v.Proxy);
     int item = 0;
     for (int i = 0; i < cbDictLang->count(); ++i)

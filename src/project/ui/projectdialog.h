@@ -89,6 +89,10 @@ public:
     QCheckBox *cbPassive = nullptr;
     QCheckBox *cbProxy = nullptr;
     QCheckBox *cbAtomic = nullptr;
+    QComboBox *cbProtocol = nullptr;   // "FTP", "SFTP (SSH)"
+    QLineEdit *edKeyFile = nullptr;
+    QToolButton *btnKeyFile = nullptr;
+    QCheckBox *cbUploadOnSave = nullptr;
     QComboBox *cbDictLang = nullptr;
 
     // Index of the checked item of the two radio groups.
@@ -101,6 +105,8 @@ private:
     void ProxyClicked(bool checked);
     void PickFolderFor(QWidget *edit);
     void ShowTransferPage(int mode);
+    // SFTP hides the TLS, passive and proxy choices and shows the key file.
+    void ShowProtocol(int protocol);
     void PlaceAt(const QPoint &pos);
 
     TFtpProxyDialog *FProxyDialog = nullptr;
@@ -111,4 +117,7 @@ private:
     TProjectInfo *FInfo = nullptr;
     QButtonGroup *FEncodings = nullptr;
     QButtonGroup *FTransfers = nullptr;
+    class QFormLayout *FFtpForm = nullptr;
+    QWidget *FFtpChecks = nullptr;
+    class QLayout *FKeyRow = nullptr;
 };
