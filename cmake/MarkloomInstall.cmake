@@ -16,17 +16,27 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES "${pkg}/markloom.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${pkg}/markloom.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
-install(FILES "${pkg}/works.kestrel.Markloom.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+configure_file("${pkg}/works.kestrel.Markloom.metainfo.xml.in"
+               "${PROJECT_BINARY_DIR}/packaging/works.kestrel.Markloom.metainfo.xml" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/packaging/works.kestrel.Markloom.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # Man pages and the package's changelog go compressed, as Debian wants them.
+# The commands of markloom-cli's page are its own --help texts, so the page
+# never lags behind the program.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(cli_man "${PROJECT_BINARY_DIR}/packaging/markloom-cli.1")
+add_custom_command(OUTPUT "${cli_man}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+  COMMAND bash "${pkg}/cli-man.sh" "$<TARGET_FILE:markloom-cli>" "${pkg}/markloom-cli.1.in" "${cli_man}"
+  DEPENDS markloom-cli "${pkg}/cli-man.sh" "${pkg}/markloom-cli.1.in" VERBATIM)
 set(gz_files)
-foreach(src IN ITEMS tessel.1 markloom-cli.1 changelog)
-  set(out "${PROJECT_BINARY_DIR}/packaging/${src}.gz")
+foreach(src IN ITEMS "${pkg}/tessel.1" "${cli_man}" "${pkg}/changelog")
+  get_filename_component(name "${src}" NAME)
+  set(out "${PROJECT_BINARY_DIR}/packaging/${name}.gz")
   add_custom_command(OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/packaging"
-    COMMAND ${GZIP_EXECUTABLE} -9nc "${pkg}/${src}" > "${out}"
-    DEPENDS "${pkg}/${src}" VERBATIM)
+    COMMAND ${GZIP_EXECUTABLE} -9nc "${src}" > "${out}"
+    DEPENDS "${src}" VERBATIM)
   list(APPEND gz_files "${out}")
 endforeach()
 add_custom_target(markloom_packaging_files ALL DEPENDS ${gz_files})
@@ -60,8 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no binary names them: the window system plugins, the
 # web engine's helper process (the preview and reference windows), and the icon
-# theme the program asks for (without it the tool bars show no icons).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6webenginecore6-bin, adwaita-icon-theme")
+# theme the program asks for (without it the tool bars show no icons), and the
+# SVG image plugin that draws that theme's symbolic icons.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libqt6webenginecore6-bin, adwaita-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary, hunspell-de-de")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,20 +1,20 @@
-// The highlighter files (".hlt"): token classes read from their INI text
-// and written back into it.
+// The highlighter files (".hlt") through the program's own reader, in
+// whatever encoding the bytes are, and written back into their text.
 #include "fuzzutil.h"
 
-#include "app/core/unicodeinifile.h"
 #include "document/core/tokenattributes.h"
 
 MARKLOOM_FUZZ_INIT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    TIniEncoding encoding = TIniEncoding::ieAnsi;
-    const QString text = TMemIniFile::DecodeBytes(fuzzutil::Bytes(data, size), encoding);
+    const QString file = fuzzutil::WriteInput(QStringLiteral("x-HTML.hlt"), data, size);
     TTokenAttributes attrs;
     for (const char *name : {"Comment", "Identifier", "Key", "Space", "String", "Symbol", "Tag", "Text"})
         attrs.append(TTokenAttribute{QString::fromLatin1(name)});
-    TokenAttributesFromIni(text, attrs);
+    if (!LoadTokenAttributes(file, attrs))
+        abort(); // the file is there
+    const QString text = TokenAttributesText(fuzzutil::Bytes(data, size));
     const QString written = TokenAttributesToIni(text, attrs);
     TTokenAttributes back = attrs;
     TokenAttributesFromIni(written, back);

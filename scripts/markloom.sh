@@ -77,6 +77,34 @@ fuzz_targets() {
   ls "$here/fuzz/corpus"
 }
 
+# The dictionary of tokens a target's input is made of (libFuzzer -dict).
+fuzz_dict() {
+  case "$1" in
+    template|textfile|anchors|imagemap|charlist|searchfilter) echo "$here/fuzz/dict/html.dict" ;;
+    ftpreply|ftplisting|ftpcontrol) echo "$here/fuzz/dict/ftp.dict" ;;
+    settings|project|password|keyfile|macrofile|hlt|history) echo "$here/fuzz/dict/ini.dict" ;;
+  esac
+}
+
+# Fuzzes target $1 for $2 seconds: its corpus is run first, then mutated;
+# new inputs go to the scratch folder $3, never into the committed corpus,
+# and a fault leaves its input in build-sanitize/fuzz/crashes. Every input
+# gets at most 10 s (-timeout), so a hang is a fault too, never a stall.
+fuzz_one() {
+  local t="$1" seconds="$2" scratch="$3" dict
+  local log="$here/build-sanitize/fuzz/$t.log"
+  dict="$(fuzz_dict "$t")"
+  mkdir -p "$scratch/$t" "$here/build-sanitize/fuzz/crashes"
+  if ! nice -n 10 "$here/build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 ${dict:+-dict="$dict"} \
+      -artifact_prefix="$here/build-sanitize/fuzz/crashes/$t-" \
+      "$scratch/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1; then
+    tail -n 60 "$log"; echo "fuzz_$t found a fault (log: $log)" >&2
+    return 1
+  fi
+  echo "fuzz_$t: $(grep -Eo '^#[0-9]+ +DONE.*' "$log" || true)"
+}
+
 case "$mode" in
   run)
     install_missing scripts/packages-build.txt
@@ -91,39 +119,43 @@ case "$mode" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
     cd "$here"
-    # The headless tests and markloom-cli once more under the sanitizers, and
-    # every fuzz target over its corpus (the regression inputs included).
+    # The headless tests and markloom-cli once more under the sanitizers,
+    # then every fuzz target, briefly: its corpus (the regression inputs
+    # included) and new inputs for MARKLOOM_FUZZ_SECONDS (default 10) each.
     sanitize_build markloom_core_tests markloom_fuzz
     export_sanitizer_options
     (cd "$here/build-sanitize" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900)
+    scratch="$(mktemp -d "$here/build-sanitize/fuzz-found.XXXXXX")"
+    trap 'rm -rf "$scratch"' EXIT
+    failed=()
     for t in $(fuzz_targets); do
-      log="$here/build-sanitize/fuzz/$t-regression.log"
-      if ! "$here/build-sanitize/fuzz/fuzz_$t" -runs=0 -artifact_prefix="$here/build-sanitize/fuzz/$t-" \
-          "$here/fuzz/corpus/$t" >"$log" 2>&1; then
-        tail -n 40 "$log"; echo "fuzz_$t failed on its corpus" >&2; exit 1
-      fi
-      echo "fuzz regression: fuzz_$t $(grep -o 'DONE.*' "$log" || true)"
+      fuzz_one "$t" "${MARKLOOM_FUZZ_SECONDS:-10}" "$scratch" || failed+=("$t")
     done
+    if [ "${#failed[@]}" -gt 0 ]; then echo "faults found by: ${failed[*]}" >&2; exit 1; fi
+    ;;
+  package)
+    install_missing scripts/packages-build.txt scripts/packages-package.txt
+    build="${MARKLOOM_BUILD_DIR:-$here/build-package}"
+    # Debian's hardening (stack protector, fortified functions, read-only
+    # relocations, immediate binding, position-independent executables),
+    # given to CMake directly so that a kept build folder gets them too.
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+      "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS"
+    tests/install/check-package.sh "$build" "$build"
+    echo "Package: $(ls -t "$build"/markloom_*.deb | head -n1)"
     ;;
   fuzz)
     install_missing scripts/packages-build.txt scripts/packages-test.txt
     seconds="${2:-60}"
     sanitize_build markloom_fuzz
     export_sanitizer_options
-    # New inputs found go to a scratch folder beside the build, not into the
-    # committed corpus; a crash leaves its input in build-sanitize/fuzz/crashes.
-    mkdir -p "$here/build-sanitize/fuzz/crashes"
+    scratch="$(mktemp -d "$here/build-sanitize/fuzz-found.XXXXXX")"
+    trap 'rm -rf "$scratch"' EXIT
     failed=()
     for t in $(fuzz_targets); do
-      mkdir -p "$here/build-sanitize/fuzz/found/$t"
-      log="$here/build-sanitize/fuzz/$t.log"
-      echo "== fuzz_$t for ${seconds}s (log: $log)"
-      if ! nice -n 10 "$here/build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$here/build-sanitize/fuzz/crashes/$t-" \
-        "$here/build-sanitize/fuzz/found/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1; then
-        tail -n 60 "$log"; echo "fuzz_$t found a fault" >&2; failed+=("$t")
-      fi
-      grep -E '^#[0-9]+ +DONE' "$log" || true
+      echo "== fuzz_$t for ${seconds}s"
+      fuzz_one "$t" "$seconds" "$scratch" || failed+=("$t")
     done
     if [ "${#failed[@]}" -gt 0 ]; then echo "faults found by: ${failed[*]}" >&2; exit 1; fi
     ;;

@@ -25,6 +25,13 @@ TEST(DataPath, BesideTheProgramOrInTheInstallLayout)
     // A portable copy that carries its data wins over an installed one.
     ASSERT_TRUE(testutil::writeFile(root + "/usr/bin/html-codes.txt", "x"));
     EXPECT_EQ(paths::FindDataPath(root + "/usr/bin/"), root + "/usr/bin/");
+    // Another layout, as configured: the data found from the programs' folder.
+    ASSERT_TRUE(QDir().mkpath(root + "/opt/ml/libexec"));
+    ASSERT_TRUE(QDir().mkpath(root + "/opt/ml/data/markloom"));
+    ASSERT_TRUE(testutil::writeFile(root + "/opt/ml/data/markloom/html-codes.txt", "x"));
+    EXPECT_EQ(paths::FindDataPath(root + "/opt/ml/libexec/", "../data/markloom"), root + "/opt/ml/data/markloom/");
+    EXPECT_EQ(paths::FindDataPath(root + "/opt/ml/libexec/"), root + "/opt/ml/libexec/")
+        << "not where this build installs its data";
     // Neither: the program folder, as before.
     ASSERT_TRUE(QDir().mkpath(root + "/bare/bin"));
     EXPECT_EQ(paths::FindDataPath(root + "/bare/bin/"), root + "/bare/bin/");

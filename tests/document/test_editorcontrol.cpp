@@ -274,6 +274,45 @@ TEST(Highlighter, AttributesSaveAndLoad)
     EXPECT_EQ(other->Attribute(QStringLiteral("Comment")), a);
 }
 
+TEST(Highlighter, AttributesReadInEveryEncodingAFileMayBeWrittenIn)
+{
+    // Written by hand or by another program: UTF-16 with its mark (as the
+    // settings files are), UTF-8 with or without one, or the code page.
+    const QString ini = QStringLiteral("[Comment]\r\nForeground=255\r\nStyle=2\r\n");
+    auto utf16 = [&](bool bigEndian) {
+        QByteArray b = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (QChar c : ini) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+        }
+        return b;
+    };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16LE", utf16(false)},
+        {"UTF-16BE", utf16(true)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + ini.toUtf8()},
+        {"code page", "; Farben f\xFCr HTML\r\n" + ini.toLatin1()},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x-HTML.hlt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testutil::writeFile(file, c.bytes));
+        TTokenAttributes attrs{TTokenAttribute{QStringLiteral("Comment")}};
+        ASSERT_TRUE(LoadTokenAttributes(file, attrs));
+        EXPECT_EQ(attrs[0].Foreground, 255u);
+        EXPECT_EQ(attrs[0].Style, fsItalic);
+        // Saving keeps what the file held besides the classes.
+        ASSERT_TRUE(SaveTokenAttributes(file, attrs));
+        TTokenAttributes back{TTokenAttribute{QStringLiteral("Comment")}};
+        ASSERT_TRUE(LoadTokenAttributes(file, back));
+        EXPECT_EQ(back, attrs);
+    }
+}
+
 TEST(EditorControl, LoadsAndSavesFilesByteIdentical)
 {
     QTemporaryDir dir;

@@ -154,6 +154,9 @@ TEST_F(RecoveryStoreTest, CopiesOfALiveRunAreNeverOffered)
     EXPECT_EQ(offered[0].File, m_docs + "b.html");
     EXPECT_TRUE(QFileInfo::exists(mine.Copy));
     EXPECT_EQ(testutil::readFile(mine.Copy), "\xEF\xBB\xBFlive text");
+    // ... and the user is told about the entry that is not offered.
+    ASSERT_EQ(next.TakenByLiveRuns().size(), 1);
+    EXPECT_EQ(next.TakenByLiveRuns()[0].Copy, mine.Copy);
 }
 
 TEST_F(RecoveryStoreTest, ARunWhoseProcessWasKilledIsStale)
@@ -237,8 +240,17 @@ TEST_F(RecoveryStoreTest, BrokenJournalsAndUnreadableCopiesDoNotCrash)
     EXPECT_FALSE(TRecoveryStore::ReadCopy(offered[0], &text, &error));
     EXPECT_FALSE(error.isEmpty());
     next.Release();
-    // The journals nobody can read are gone; the unread copy is kept.
+    // The journals nobody can read are kept aside for the user (who is told)
+    // and out of the next scan; the unread copy is kept.
     EXPECT_EQ(QDir(m_journals).entryList({"*.journal"}, QDir::Files), QStringList{"6.journal"});
+    EXPECT_EQ(next.UnreadableJournals().size(), 5);
+    for (const auto &b : broken) {
+        EXPECT_TRUE(next.UnreadableJournals().contains(m_journals + "/" + b.name + ".unreadable")) << b.name;
+        EXPECT_EQ(testutil::readFile(m_journals + "/" + b.name + ".unreadable"), b.text) << b.name;
+    }
+    TRecoveryStore again(m_journals);
+    EXPECT_EQ(again.ClaimOrphans().size(), 1);
+    EXPECT_TRUE(again.UnreadableJournals().isEmpty());
 }
 
 TEST_F(RecoveryStoreTest, JournalRoundTrip)

@@ -61,8 +61,29 @@ if command -v update-mime-database >/dev/null; then
   cp "$usr/share/mime/packages/markloom.xml" "$work/mime/packages/"
   update-mime-database "$work/mime" >/dev/null 2>&1
   check grep -q '^text/x-markloom-template:\*\.htt$' "$work/mime/globs"
-  check grep -q '^application/x-markloom-project:\*\.prj$' "$work/mime/globs"
+  # Project files are known by their content: the program's own (UTF-16
+  # with [Unicode], or an older [Project] file), not another program's .prj.
+  mkdir -p "$work/prj"
+  printf '\xff\xfe[\0U\0n\0i\0c\0o\0d\0e\0]\0\r\0\n\0' >"$work/prj/ours.prj"
+  printf '[Project]\r\nName=site\r\n' >"$work/prj/older.prj"
+  printf 'PROJCS["WGS_1984_UTM_Zone_32N",GEOGCS["GCS_WGS_1984"]]' >"$work/prj/esri.prj"
+  mimetype_of() { XDG_DATA_DIRS="$work:/usr/share" gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'; }
+  check test "$(mimetype_of "$work/prj/ours.prj")" = application/x-markloom-project
+  check test "$(mimetype_of "$work/prj/older.prj")" = application/x-markloom-project
+  check test "$(mimetype_of "$work/prj/esri.prj")" != application/x-markloom-project
 fi
+
+# The manual page of markloom-cli has a section for every command the
+# program lists, and both pages read without warnings.
+for c in $("$usr/bin/markloom-cli" --help | sed -n '/^commands:/,/^$/p' | sed -n 's/^  \([a-z][a-z0-9-]*\) .*/\1/p'); do
+  check bash -c "zcat '$usr/share/man/man1/markloom-cli.1.gz' | grep -qx '.SS $c'"
+done
+for page in tessel markloom-cli; do
+  check bash -c "! MANWIDTH=80 man --warnings -l '$usr/share/man/man1/$page.1.gz' 2>&1 >/dev/null | grep ."
+done
+# The metainfo names this version as a release.
+version="$("$usr/bin/markloom-cli" --version | awk '{print $2}')"
+check grep -q "<release version=\"$version\"" "$usr/share/metainfo/works.kestrel.Markloom.metainfo.xml"
 
 if [ "$fail" -ne 0 ]; then echo "0 passed, 1 failed"; exit 1; fi
 echo "install check passed"

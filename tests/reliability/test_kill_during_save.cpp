@@ -162,6 +162,52 @@ TEST_P(KillDuringSave, FileIsTheOldOrTheNewVersion)
     EXPECT_GT(oldVersion + newVersion, 0);
 }
 
+// The same kill, but placed: the writer kills itself in its N-th save once
+// the last byte is written and just before the new file is put in place.
+// Each such kill must leave the version of the save before, and a temporary
+// file it leaves (where the file system names them before the end) must be
+// the whole new version.
+TEST_P(KillDuringSave, KillJustBeforeThePutInPlaceLeavesTheVersionBefore)
+{
+    ASSERT_TRUE(QFileInfo(kHelper).isExecutable()) << "markloom-saveloop not built";
+    const QString kind = QString::fromLatin1(GetParam().kind);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString refA = tmp.filePath(QStringLiteral("a")), refB = tmp.filePath(QStringLiteral("b"));
+    QString err;
+    ASSERT_TRUE(runOnce(kind, refA, "B", &err) && runOnce(kind, refA, "A", &err)) << err.toStdString();
+    ASSERT_TRUE(runOnce(kind, refB, "A", &err) && runOnce(kind, refB, "B", &err)) << err.toStdString();
+    const QByteArray a = testutil::readFile(refA), b = testutil::readFile(refB);
+    ASSERT_NE(a, b);
+    // The loop writes B, A, B, ...: save n (from 1) writes B when n is odd.
+    const auto versionOfSave = [&](int n) { return n % 2 == 1 ? b : a; };
+
+    int tempsFound = 0;
+    const int kills[] = {1, 2, 3, 6, 7};
+    for (int n : kills) {
+        SCOPED_TRACE(n);
+        const QString dir = tmp.filePath(QStringLiteral("work%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString target = dir + QLatin1Char('/') + QString::fromLatin1(GetParam().fileName);
+        ASSERT_TRUE(runOnce(kind, target, "B", &err) && runOnce(kind, target, "A", &err)) << err.toStdString();
+        QProcess p;
+        p.start(kHelper, {kind, target, QStringLiteral("loop"), QString::number(n)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the writer did not kill itself";
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.readAllStandardOutput().count('\n'), n - 1) << "saves finished before the kill";
+        EXPECT_EQ(testutil::readFile(target), n == 1 ? a : versionOfSave(n - 1));
+        for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (dir + QLatin1Char('/') + name == target)
+                continue;
+            ++tempsFound;
+            EXPECT_EQ(testutil::readFile(dir + QLatin1Char('/') + name), versionOfSave(n)) << name.toStdString();
+        }
+    }
+    std::printf("kill-before-put-in-place %s: %d kills, %d found a temporary file\n", GetParam().kind,
+                int(std::size(kills)), tempsFound);
+    std::fflush(stdout);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, KillDuringSave,
                          ::testing::Values(KindCase{"document", "index.html"}, KindCase{"settings", "tessel.ini"},
                                            KindCase{"project", "site.prj"}),

@@ -60,7 +60,7 @@ TEST_F(MainMenus, BarFileAndWindowMenus)
     ASSERT_TRUE(file);
     EXPECT_EQ(entries(file), QStringList({"&New", "&Open ..", "&Close", "-", "&Save [F2]", "Save &as ..", "Save &all",
                                           "Save as &HTML", "Save as &template", "-", "&Print ..", "-",
-                                          "&Root directory ..", "-", "&Quit"}));
+                                          "Recover unsaved work …", "&Root directory ..", "-", "&Quit"}));
     EXPECT_EQ(entries(file->actions().first()->menu()),
               QStringList({"&Html file", "&Central style sheets", "&Javascript", "&Visual Basic script",
                            "&Perl script", "P&hp file", "&Text document"}));

@@ -3,10 +3,15 @@
 #include "app/shell/recoverycontroller.h"
 #include "mainwindowtest.h"
 
+#include "document/ui/recoverydialog.h"
+
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -15,6 +20,7 @@ protected:
     void TearDown() override
     {
         TRecoveryController::SetRecoveryAsk({});
+        SetSafetyCopyTag(QString());
         MainWindowTest::TearDown();
     }
     QString file(const QString &name, const QByteArray &bytes)
@@ -212,6 +218,144 @@ TEST_F(RecoveryTest, ACopyThatCannotBeReadIsReportedAndOfferedAgain)
     ASSERT_NO_FATAL_FAILURE(restart());
     ASSERT_EQ(m_offered.size(), 1);
     EXPECT_EQ(m_offered[0].Copy, kept);
+}
+
+TEST_F(RecoveryTest, ACopyOlderThanItsFileStartsUncheckedAndSavingOverTheNewerFileAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString page = file("a.html", "<p>saved</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    m_docs->ActiveDocument()->TextBuffer->SetText("<p>edited before the crash</p>");
+    autosave();
+    crash();
+    // Then the file changed elsewhere (another editor, a checkout).
+    ASSERT_TRUE(testutil::writeFile(page, "<p>changed elsewhere</p>"));
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(page + ".tsv").lastModified().addSecs(120), QFileDevice::FileModificationTime));
+    }
+
+    // The offer shows both times, the row unchecked and marked, and
+    // "Decide later" is what Enter does.
+    ASSERT_NO_FATAL_FAILURE(restart([this](const QList<TRecoveryEntry> &entries) {
+        TRecoveryDialog dialog(m_main.get());
+        QStringList row;
+        bool checked = true, restoreDefault = true;
+        testutil::AnswerModal(dialog, [&] {
+            QTreeWidgetItem *item = dialog.List()->topLevelItem(0);
+            for (int c = 0; c < dialog.List()->columnCount(); ++c)
+                row << item->text(c);
+            checked = item->checkState(0) == Qt::Checked;
+            restoreDefault = dialog.findChild<QPushButton *>("btnRestore")->isDefault();
+            dialog.findChild<QPushButton *>("btnLater")->click();
+        });
+        EXPECT_EQ(dialog.Execute(entries).Action, raLater);
+        EXPECT_FALSE(checked);
+        EXPECT_FALSE(restoreDefault);
+        EXPECT_EQ(row.size(), 4);
+        EXPECT_TRUE(row.value(3).contains("newer")) << row.join('|').toStdString();
+        // The user restores it all the same.
+        return restoreAll(entries);
+    }));
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_TRUE(FileNewerThanCopy(m_offered[0]));
+    TMDIForm *w = m_docs->Window(m_docs->FindDocument(page));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TextBuffer->Text(), "<p>edited before the crash</p>");
+    {
+        testutil::MessageRecorder rec({QMessageBox::No});
+        EXPECT_FALSE(w->SaveText());
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_TRUE(rec.texts()[0].contains("changed by another application")) << rec.texts()[0].toStdString();
+    }
+    EXPECT_EQ(testutil::readFile(page), "<p>changed elsewhere</p>");
+}
+
+TEST_F(RecoveryTest, TheJournalNamesACopyBeforeTheCopyIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TMDIForm *fresh = m_docs->Window(0);
+    fresh->TextBuffer->SetText("first words of a new page");
+    // What the autosave does first; a kill right after it, before the copy
+    // is written, loses nothing that was ever on disk, and a kill after the
+    // copy finds it listed.
+    m_main->Recovery()->RecordCopies(true);
+    ASSERT_EQ(journals().size(), 1);
+    const QString copy = fresh->PlanSafetyCopy().Name;
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(testutil::readFile(TRecoveryStore::DefaultFolder() + "/" + journals()[0]).contains(QFileInfo(copy).fileName().toUtf8()));
+    ASSERT_TRUE(fresh->SaveTextToTemp());
+    crash();
+
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_NE(documentWithText("first words of a new page"), nullptr);
+}
+
+TEST_F(RecoveryTest, AJournalThatCannotBeReadIsKeptAsideAndReported)
+{
+    const QString folder = TRecoveryStore::DefaultFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testutil::writeFile(folder + "/20260101-000000000-9-1.journal", "{\"Format\": 1, \"Cop"));
+    testutil::MessageRecorder rec;
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(m_asked, 0);
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].contains("20260101-000000000-9-1.journal")) << rec.texts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/20260101-000000000-9-1.journal"));
+    EXPECT_EQ(testutil::readFile(folder + "/20260101-000000000-9-1.journal.unreadable"), "{\"Format\": 1, \"Cop");
+}
+
+TEST_F(RecoveryTest, TheMenuEntryOffersTheWorkOfAProgramThatEndedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    auto *entry = m_main->findChild<QAction *>("itmRecover");
+    ASSERT_NE(entry, nullptr);
+    {
+        testutil::MessageRecorder rec;
+        entry->trigger();
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_TRUE(rec.texts()[0].contains("No unsaved work")) << rec.texts()[0].toStdString();
+    }
+    // A second program beside this one (started with -newinstance, its copies
+    // marked) crashes with a page edited.
+    const QString page = file("b.html", "<p>saved</p>");
+    {
+        TRecoveryStore other(TRecoveryStore::DefaultFolder());
+        TRecoveryEntry e;
+        e.Copy = page + ".4711-x.tsv";
+        e.File = page;
+        e.Folder = m_sites + "/";
+        e.FileType = ftHtml;
+        e.CopyEncoding = seUTF8;
+        ASSERT_TRUE(testutil::writeFile(e.Copy, "<p>edited in the other program</p>"));
+        ASSERT_TRUE(other.Record({e}));
+    }
+    TRecoveryController::SetRecoveryAsk([this](const QList<TRecoveryEntry> &entries) {
+        m_offered = entries;
+        return restoreAll(entries);
+    });
+    entry->trigger();
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_NE(documentWithText("<p>edited in the other program</p>"), nullptr);
+}
+
+TEST_F(RecoveryTest, AProgramBesideAnotherMarksItsCopies)
+{
+    SetSafetyCopyTag(".4711-x");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString page = file("a.html", "<p>saved</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    m_docs->ActiveDocument()->TextBuffer->SetText("<p>edited</p>");
+    autosave();
+    EXPECT_TRUE(QFile::exists(page + ".4711-x.tsv"));
+    EXPECT_FALSE(QFile::exists(page + ".tsv"));
+    crash();
+    SetSafetyCopyTag(QString());
+    ASSERT_NO_FATAL_FAILURE(restart(restoreAll));
+    ASSERT_EQ(m_offered.size(), 1);
+    EXPECT_EQ(m_docs->Window(m_docs->FindDocument(page))->TextBuffer->Text(), "<p>edited</p>");
 }
 
 // The child half of the next test: a real program run that edits a page,

@@ -51,6 +51,33 @@ TEST(FtpReply, PathReplyWithDoubledQuotes)
     EXPECT_EQ(FtpParsePathReply(QStringLiteral("Directory created")), QString());
 }
 
+TEST(FtpReply, DataPortOfPassiveReplies)
+{
+    const struct {
+        const char *line;
+        int pasv, epsv;
+    } cases[] = {
+        {"Entering Passive Mode (127,0,0,1,195,80).", 195 * 256 + 80, -1},
+        {"Entering Passive Mode 10,0,0,5,4,1", 1025, -1}, // no parentheses
+        {"Entering Extended Passive Mode (|||50001|)", -1, 50001},
+        {"Entering Extended Passive Mode (!!!21!)", -1, 21},
+        // Parts beyond a byte: refused, never multiplied (an int overflow).
+        {"Entering Passive Mode (127,0,0,1,2147483647,0).", -1, -1},
+        {"Entering Passive Mode (127,0,0,1,99999999999999999999,1).", -1, -1},
+        {"Entering Passive Mode (127,0,0,1,256,0).", -1, -1},
+        {"Entering Passive Mode (127,0,0,1,0,0).", -1, -1},
+        {"Entering Extended Passive Mode (|||65536|)", -1, -1},
+        {"Entering Extended Passive Mode (|||99999999999|)", -1, -1},
+        {"Entering Extended Passive Mode (|||0|)", -1, -1},
+        {"Entering Extended Passive Mode (|1|::1|21|)", -1, -1},
+        {"", -1, -1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FtpParsePasvPort(QString::fromLatin1(c.line)), c.pasv) << c.line;
+        EXPECT_EQ(FtpParseEpsvPort(QString::fromLatin1(c.line)), c.epsv) << c.line;
+    }
+}
+
 TEST(FtpReply, ModTimeWithAndWithoutFraction)
 {
     EXPECT_EQ(FtpParseModTime(QStringLiteral("20240305141516")),

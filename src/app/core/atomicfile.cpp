@@ -20,6 +20,10 @@ static bool writeAll(QFileDevice &f, QByteArrayView bytes)
     return true;
 }
 
+static TAtomicWriteHook gWriteHook = nullptr;
+
+void SetAtomicWriteHook(TAtomicWriteHook hook) { gWriteHook = hook; }
+
 static QString resolveTarget(const QString &fileName)
 {
     const QFileInfo fi(fileName);
@@ -69,6 +73,8 @@ bool TAtomicFile::Commit()
         return false;
     }
     FDone = true;
+    if (gWriteHook)
+        gWriteHook(FTarget);
     if (!FFile.commit()) {
         FError = FFile.errorString();
         return false;

@@ -34,6 +34,12 @@ private:
     bool FDone = false;
 };
 
+// For the crash tests: called by every atomic write once its last byte is
+// written, just before the file is put in place (the tests' writer kills
+// itself there). Null: nothing is called.
+using TAtomicWriteHook = void (*)(const QString &target);
+void SetAtomicWriteHook(TAtomicWriteHook hook);
+
 // Whole-file shorthand; false with *error set when the file could not be written.
 bool WriteFileAtomic(const QString &fileName, QByteArrayView bytes, QString *error = nullptr);
 

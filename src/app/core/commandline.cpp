@@ -1,5 +1,7 @@
 #include "app/core/commandline.h"
 
+#include "app/core/paths.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -107,3 +109,11 @@ QString ExpandEnvironment(const QString &text, const QProcessEnvironment &env)
     return out;
 }
 
+
+QString SettingsFileOf(const QStringList &arguments, const QString &appPath, const QString &progName)
+{
+    QString ini = appPath + progName + QStringLiteral(".ini");
+    for (const QString &v : TCommandLine(arguments).Values(QStringLiteral("ini")))
+        ini = paths::ResolveIniOption(v, appPath);
+    return ini;
+}

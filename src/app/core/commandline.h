@@ -60,3 +60,7 @@ private:
 // that are not set are left as written.
 QString ExpandEnvironment(const QString &text, const QProcessEnvironment &env);
 
+
+// The settings file of a run: appPath + progName + ".ini", or the last
+// "ini" option resolved against appPath. arguments exclude the program.
+QString SettingsFileOf(const QStringList &arguments, const QString &appPath, const QString &progName);

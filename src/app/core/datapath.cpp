@@ -17,12 +17,14 @@ bool holdsData(const QString &folder)
 
 } // namespace
 
-QString FindDataPath(const QString &progPath)
+QString InstalledDataFromPrograms() { return QStringLiteral(MARKLOOM_DATA_FROM_PROGRAMS); }
+
+QString FindDataPath(const QString &progPath, const QString &dataFromPrograms)
 {
     const QString prog = IncludeTrailingDelimiter(progPath);
     if (prog.isEmpty() || holdsData(prog))
         return prog;
-    const QString shared = QDir::cleanPath(prog + QStringLiteral("../share/markloom"));
+    const QString shared = QDir::cleanPath(prog + dataFromPrograms);
     if (holdsData(shared))
         return IncludeTrailingDelimiter(shared);
     return prog;

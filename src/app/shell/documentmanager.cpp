@@ -546,6 +546,7 @@ void TDocumentManager::SaveAll()
 
 void TDocumentManager::AutoSave()
 {
+    emit WritingSafetyCopies();
     for (TMDIForm *w : FWindows)
         if (w->TextBuffer->Modified())
             w->SaveTextToTemp();

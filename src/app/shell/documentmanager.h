@@ -114,6 +114,8 @@ signals:
     void WindowCreated(TMDIForm *doc);
     // A document window went; what it left behind can go too.
     void DocumentClosed(int docId);
+    // The autosave is about to write the safety copies of changed documents.
+    void WritingSafetyCopies();
 
 protected:
     // The mouse's back and forward buttons switch documents in used order.

@@ -51,6 +51,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <utility>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -115,6 +116,9 @@ struct THauptForm::Private {
     TLanguageList *languages = nullptr;
     TLanguageMenu *languageMenu = nullptr;
     QTimer autoSaveTimer;
+    bool shown = false;           // ShowRestored has run
+    QStringList handedOver;       // files of later starts, not opened yet
+    bool raiseRequested = false;
 };
 
 THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
@@ -180,6 +184,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     new TPreviewController(this);
     m_keys = new TKeyboardController(this);
     m_recovery = new TRecoveryController(this);
+    connect(m_itmRecover, &QAction::triggered, m_recovery, [this] { m_recovery->OfferRecovery(true); });
 }
 
 THauptForm::~THauptForm() = default;
@@ -187,8 +192,7 @@ THauptForm::~THauptForm() = default;
 void THauptForm::ReadCommandLine(const QStringList &arguments)
 {
     const TCommandLine cl(arguments.mid(1));
-    for (const QString &v : cl.Values(QStringLiteral("ini")))
-        Paths.IniName = paths::ResolveIniOption(v, Paths.AppPath);
+    Paths.IniName = SettingsFileOf(arguments.mid(1), Paths.AppPath, Paths.ProgName);
     // Made absolute now: the current folder becomes the project's later.
     ComLineFiles.clear();
     for (const QString &f : cl.Files())
@@ -482,6 +486,34 @@ void THauptForm::ShowRestored()
     ShowStatus();
     // Unsaved work of a run that crashed is offered over the window.
     m_recovery->OfferRecovery();
+    d->shown = true;
+    OpenHandedOver();
+}
+
+void THauptForm::OpenFromOtherStart(const QStringList &files)
+{
+    d->handedOver += files;
+    d->raiseRequested = true;
+    if (d->shown)
+        OpenHandedOver();
+}
+
+void THauptForm::OpenHandedOver()
+{
+    // Taken first: opening a file can run the event loop (a question), and a
+    // further start must not open the same names twice.
+    const QStringList files = std::exchange(d->handedOver, {});
+    const bool forward = std::exchange(d->raiseRequested, false);
+    for (const QString &f : files)
+        if (QFileInfo(f).isFile())
+            m_docs->OpenDocumentFile(f);
+    if (!forward)
+        return;
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 bool THauptForm::GetCurrentDecMode() const { return m_docs->GetCurrentDecMode(); }

@@ -45,6 +45,10 @@ public:
     bool Init();
     // Shows the window at its remembered bounds (once, after Init).
     void ShowRestored();
+    // A later start of the program handed these files over: they open (the
+    // missing ones are skipped, as on the command line) and the window comes
+    // forward. Before the window is shown they wait for it.
+    void OpenFromOtherStart(const QStringList &files);
 
     TProgramPaths Paths;
     QString ProgVersName, ProgVers, ProgVersDate;
@@ -154,6 +158,7 @@ private:
     void CreateStatusBar();
     void ConnectActions();
     void ReadCommandLine(const QStringList &arguments);
+    void OpenHandedOver();
     void ReadSettings();
     bool WriteSettings();
     void RecordNormalBounds();
@@ -212,6 +217,7 @@ private:
     QMenu *m_menuOpenRecent = nullptr;
     QList<QMenu *> m_docMenus;
     QAction *m_itmRootDir = nullptr, *m_itmAutoSave = nullptr, *m_itmView = nullptr;
+    QAction *m_itmRecover = nullptr; // "Recover unsaved work …"
     QAction *m_itmLogActive = nullptr, *m_itmLogOff = nullptr;
     QAction *m_itmAbout = nullptr;
     QActionGroup *m_langGroup = nullptr;

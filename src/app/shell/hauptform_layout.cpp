@@ -261,6 +261,8 @@ void THauptForm::CreateMenus()
     m_menuFile->addSeparator();
     m_menuFile->addAction(A("ActionPrint"));
     m_menuFile->addSeparator();
+    m_itmRecover = m_menuFile->addAction(tl("Recover unsaved work …"));
+    m_itmRecover->setObjectName(QStringLiteral("itmRecover"));
     m_itmRootDir = m_menuFile->addAction(tl("&Root directory .."));
     m_itmRootDir->setObjectName(QStringLiteral("itmRootDir"));
     m_menuFile->addSeparator();

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 TRecoveryController::TRecoveryAsk gAsk;
 }
@@ -17,32 +19,50 @@ TRecoveryController::TRecoveryController(THauptForm *host)
     : QObject(host), Host(host), FStore(TRecoveryStore::DefaultFolder())
 {
     setObjectName(QStringLiteral("RecoveryController"));
-    connect(Host, &THauptForm::AutoSaveTick, this, &TRecoveryController::RecordCopies);
-    connect(Host->Documents(), &TDocumentManager::DocumentClosed, this, &TRecoveryController::RecordCopies);
+    connect(Host->Documents(), &TDocumentManager::WritingSafetyCopies, this, [this] { RecordCopies(true); });
+    connect(Host, &THauptForm::AutoSaveTick, this, [this] { RecordCopies(); });
+    connect(Host->Documents(), &TDocumentManager::DocumentClosed, this, [this] { RecordCopies(); });
     // Every document is closed by now (their copies are gone): nothing of
     // this run is left to recover.
     connect(Host, &THauptForm::Closing, this, [this] { FStore.Finish(); });
 }
 
-void TRecoveryController::RecordCopies()
+namespace {
+
+TRecoveryEntry entryOf(const TMDIForm *w, const QString &copy, TSynEncoding copyEncoding, bool copyBom)
+{
+    TRecoveryEntry e;
+    e.Copy = QFileInfo(copy).absoluteFilePath();
+    // While all documents close, the status of each is tsClose; an
+    // untitled text keeps its "*" name.
+    e.Untitled = w->Status == tsNew || w->TextName.startsWith(QLatin1Char('*'));
+    e.File = e.Untitled ? w->TextName : QFileInfo(w->TextName).absoluteFilePath();
+    e.Folder = w->TextPath;
+    e.FileType = w->FileType;
+    e.Encoding = w->Encoding;
+    e.UseBom = w->UseBom;
+    e.CopyEncoding = copyEncoding;
+    e.CopyBom = copyBom;
+    return e;
+}
+
+} // namespace
+
+void TRecoveryController::RecordCopies(bool planned)
 {
     QList<TRecoveryEntry> entries;
-    for (TMDIForm *w : Host->Documents()->Windows()) {
-        if (w->TsvName.isEmpty() || !QFileInfo(w->TsvName).isFile())
-            continue;
-        TRecoveryEntry e;
-        e.Copy = QFileInfo(w->TsvName).absoluteFilePath();
-        // While all documents close, the status of each is tsClose; an
-        // untitled text keeps its "*" name.
-        e.Untitled = w->Status == tsNew || w->TextName.startsWith(QLatin1Char('*'));
-        e.File = e.Untitled ? w->TextName : QFileInfo(w->TextName).absoluteFilePath();
-        e.Folder = w->TextPath;
-        e.FileType = w->FileType;
-        e.Encoding = w->Encoding;
-        e.UseBom = w->UseBom;
-        e.CopyEncoding = w->TsvEncoding;
-        e.CopyBom = w->TsvBom;
-        entries << e;
+    for (const TMDIForm *w : Host->Documents()->Windows()) {
+        const bool written = !w->TsvName.isEmpty() && QFileInfo(w->TsvName).isFile();
+        if (planned && w->TextBuffer->Modified()) {
+            const TMDIForm::TSafetyCopyPlan plan = w->PlanSafetyCopy();
+            // A copy of another name (the document was renamed) stays listed
+            // until the new one is written.
+            if (written && QFileInfo(plan.Name).absoluteFilePath() != QFileInfo(w->TsvName).absoluteFilePath())
+                entries << entryOf(w, w->TsvName, w->TsvEncoding, w->TsvBom);
+            entries << entryOf(w, plan.Name, plan.Encoding, plan.Bom);
+        } else if (written) {
+            entries << entryOf(w, w->TsvName, w->TsvEncoding, w->TsvBom);
+        }
     }
     QString error;
     if (!FStore.Record(entries, &error) && !FReported) {
@@ -52,6 +72,19 @@ void TRecoveryController::RecordCopies()
                      "for restoring.")
                   + QLatin1Char('\n') + error);
     }
+}
+
+void TRecoveryController::ReportUnoffered()
+{
+    QStringList lines;
+    for (const QString &j : FStore.UnreadableJournals())
+        lines << FormatS(tl("The list of safety copies %s cannot be read; it was kept for a look by hand."), {j});
+    for (const TRecoveryEntry &e : FStore.TakenByLiveRuns())
+        lines << FormatS(tl("The safety copy %s of a run that ended abnormally is used by a running program now "
+                            "and is not offered."),
+                         {e.Copy});
+    if (!lines.isEmpty())
+        ShowError(lines.join(QLatin1Char('\n')));
 }
 
 TMDIForm *TRecoveryController::Restore(const TRecoveryEntry &entry, QString *error)
@@ -81,14 +114,24 @@ TMDIForm *TRecoveryController::Restore(const TRecoveryEntry &entry, QString *err
     w->UseBom = entry.UseBom;
     w->TextBuffer->SetText(text);
     w->TextBuffer->SetModified(true);
+    // The restored text is the file as it was when the copy was written:
+    // a save over a file changed since then asks first, as for any change
+    // made outside.
+    if (!entry.Untitled && entry.Written.isValid())
+        w->TimeStamp = quint32(std::clamp<qint64>(entry.Written.toSecsSinceEpoch(), 0, 0xFFFFFFFF));
     return w;
 }
 
-void TRecoveryController::OfferRecovery()
+void TRecoveryController::OfferRecovery(bool requested)
 {
     const QList<TRecoveryEntry> entries = FStore.ClaimOrphans();
-    if (entries.isEmpty())
+    ReportUnoffered();
+    if (entries.isEmpty()) {
+        FStore.Release();
+        if (requested)
+            ShowInfo(tl("No unsaved work of an earlier run was found."));
         return;
+    }
     TRecoveryChoice choice;
     if (gAsk) {
         choice = gAsk(entries);

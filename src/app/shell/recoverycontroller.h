@@ -22,12 +22,18 @@ public:
     static void SetRecoveryAsk(TRecoveryAsk ask);
 
     // This run's journal follows the safety copies of the open documents.
-    void RecordCopies();
-    // Start-up: offers the copies of earlier runs that did not end normally.
-    void OfferRecovery();
+    // planned: also the copies about to be written, so that no copy exists
+    // before the journal names it (a crash in between would hide it).
+    void RecordCopies(bool planned = false);
+    // Offers the copies of earlier runs that did not end normally: at
+    // start-up, and on request ("Recover unsaved work"), which also says
+    // when there is nothing to offer.
+    void OfferRecovery(bool requested = false);
     TRecoveryStore &Store() { return FStore; }
 
 private:
+    // Tells the user what the scan found and cannot offer.
+    void ReportUnoffered();
     // Opens the entry's document with the copy's text, modified.
     TMDIForm *Restore(const TRecoveryEntry &entry, QString *error);
 

@@ -55,7 +55,25 @@ std::unique_ptr<QLockFile> makeLock(const QString &fileName)
     return lock;
 }
 
+QString &safetyCopyTag()
+{
+    static QString tag;
+    return tag;
+}
+
 } // namespace
+
+void SetSafetyCopyTag(const QString &tag) { safetyCopyTag() = tag; }
+QString SafetyCopyTag() { return safetyCopyTag(); }
+
+bool FileNewerThanCopy(const TRecoveryEntry &entry)
+{
+    if (entry.Untitled || !entry.Written.isValid())
+        return false;
+    const QFileInfo file(entry.File);
+    // Whole seconds: file systems and the journal keep different precision.
+    return file.isFile() && file.lastModified().toSecsSinceEpoch() > entry.Written.toSecsSinceEpoch();
+}
 
 QByteArray JournalText(const QString &runId, const QList<TRecoveryEntry> &entries)
 {
@@ -196,6 +214,8 @@ void TRecoveryStore::Finish()
 QList<TRecoveryEntry> TRecoveryStore::ClaimOrphans()
 {
     QList<TRecoveryEntry> offered;
+    FUnreadable.clear();
+    FTakenByLive.clear();
     const QDir dir(FFolder);
     if (!dir.exists())
         return offered;
@@ -234,8 +254,13 @@ QList<TRecoveryEntry> TRecoveryStore::ClaimOrphans()
             continue;
         }
         if (!parsed) {
-            // Not a journal we can read: nothing in it can be offered.
-            QFile::remove(dir.filePath(name));
+            // Not a journal we can read: nothing in it can be offered, but the
+            // copies it may name are still on disk. Kept aside for the user
+            // (and out of the next scan), never deleted.
+            QString aside = dir.filePath(name) + QStringLiteral(".unreadable");
+            for (int n = 2; QFileInfo::exists(aside); ++n)
+                aside = dir.filePath(name) + QStringLiteral(".unreadable.") + QString::number(n);
+            FUnreadable << (QFile::rename(dir.filePath(name), aside) ? aside : dir.filePath(name));
             lock->unlock();
             continue;
         }
@@ -245,9 +270,18 @@ QList<TRecoveryEntry> TRecoveryStore::ClaimOrphans()
     for (TClaimed &run : dead) {
         QList<TRecoveryEntry> kept;
         for (TRecoveryEntry e : run.Entries) {
-            if (!QFileInfo::exists(e.Copy) || liveCopies.contains(QFileInfo(e.Copy).absoluteFilePath()))
+            if (!QFileInfo::exists(e.Copy))
                 continue;
+            if (liveCopies.contains(QFileInfo(e.Copy).absoluteFilePath())) {
+                FTakenByLive << e;
+                continue;
+            }
             e.RunId = run.RunId;
+            // The journal is written before its copies: the copy itself
+            // knows best when it was written last.
+            const QDateTime copyTime = QFileInfo(e.Copy).lastModified().toUTC();
+            if (!e.Written.isValid() || copyTime > e.Written)
+                e.Written = copyTime;
             kept << e;
         }
         run.Entries = kept;

@@ -22,6 +22,11 @@
 
 class QLockFile;
 
+// What a run adds to the names of its safety copies ("page.html" + tag +
+// ".tsv"): empty unless another running program writes the plain names.
+void SetSafetyCopyTag(const QString &tag);
+QString SafetyCopyTag();
+
 struct TRecoveryEntry {
     QString Copy;       // the safety copy (absolute)
     QString File;       // saved document: its file; untitled: its name ("*New3")
@@ -37,6 +42,10 @@ struct TRecoveryEntry {
 
     friend bool operator==(const TRecoveryEntry &, const TRecoveryEntry &) = default;
 };
+
+// A saved document's file changed after its copy was written (by another
+// program, a checkout...): restoring the copy would undo that work.
+bool FileNewerThanCopy(const TRecoveryEntry &entry);
 
 // The journal's text and back; Parse gives false for anything that is not a
 // journal of this format (entries without a copy name are left out).
@@ -69,6 +78,11 @@ public:
     // The copies of runs that did not end normally, oldest first. Their runs
     // stay locked by this store until Release.
     QList<TRecoveryEntry> ClaimOrphans();
+    // What the last ClaimOrphans could not offer, for telling the user:
+    // journals it could not read (kept aside as "<name>.unreadable") and
+    // entries whose copy a running program lists as its own now.
+    QStringList UnreadableJournals() const { return FUnreadable; }
+    QList<TRecoveryEntry> TakenByLiveRuns() const { return FTakenByLive; }
     // Reads a copy in the encoding it was written in; false with *error.
     static bool ReadCopy(const TRecoveryEntry &entry, QString *text, QString *error);
     // The entry is done with: dropped from its journal, the copy deleted.
@@ -95,4 +109,6 @@ private:
     std::unique_ptr<QLockFile> FLock;
     QByteArray FLastText;
     std::vector<TClaimed> FClaimed;
+    QStringList FUnreadable;
+    QList<TRecoveryEntry> FTakenByLive;
 };

@@ -4,6 +4,7 @@
 #include "document/core/textfile.h"
 
 #include <QFile>
+#include <utility>
 
 namespace {
 
@@ -117,10 +118,18 @@ bool SaveTokenAttributes(const QString &fileName, const TTokenAttributes &attrs,
     QString old;
     QFile in(fileName);
     if (in.open(QIODevice::ReadOnly))
-        old = QString::fromUtf8(in.readAll());
+        old = TokenAttributesText(in.readAll());
     in.close();
     const QByteArray bytes = TokenAttributesToIni(old, attrs).toUtf8();
     return WriteFileAtomic(fileName, bytes, error);
+}
+
+QString TokenAttributesText(QByteArray bytes)
+{
+    // As any text file: UTF-16 or UTF-8 by their marks, UTF-8 by its
+    // sequences, else the system code page of the program (1252).
+    TTextFileFormat info;
+    return QString::fromUtf8(DecodeTextFile(std::move(bytes), &info));
 }
 
 bool LoadTokenAttributes(const QString &fileName, TTokenAttributes &attrs)
@@ -128,13 +137,6 @@ bool LoadTokenAttributes(const QString &fileName, TTokenAttributes &attrs)
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = in.readAll();
-    // Files written elsewhere may be in the system code page.
-    QString text;
-    if (DetectEncoding(bytes).Encoding == seAnsi)
-        text = QString::fromLatin1(bytes);
-    else
-        text = QString::fromUtf8(bytes);
-    TokenAttributesFromIni(text, attrs);
+    TokenAttributesFromIni(TokenAttributesText(in.readAll()), attrs);
     return true;
 }

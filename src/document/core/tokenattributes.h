@@ -27,6 +27,8 @@ bool SaveTokenAttributes(const QString &fileName, const TTokenAttributes &attrs,
 // class unchanged, and only the keys present are applied. A missing file
 // changes nothing and gives false.
 bool LoadTokenAttributes(const QString &fileName, TTokenAttributes &attrs);
+// A highlighter file's bytes as text, in whichever encoding it was written.
+QString TokenAttributesText(QByteArray bytes);
 // The same on the file's text.
 QString TokenAttributesToIni(const QString &oldText, const TTokenAttributes &attrs);
 void TokenAttributesFromIni(const QString &text, TTokenAttributes &attrs);

@@ -1,5 +1,7 @@
 #include "document/ui/mdiform.h"
 
+#include "document/core/recovery.h"
+
 #include "app/core/translation.h"
 #include "app/ui/icons.h"
 #include "app/ui/messagebox.h"
@@ -670,29 +672,37 @@ bool TMDIForm::ConfirmOverwriteOfExternalChange()
            == QMessageBox::Yes;
 }
 
+TMDIForm::TSafetyCopyPlan TMDIForm::PlanSafetyCopy() const
+{
+    TSafetyCopyPlan plan;
+    QString name = TextName;
+    if (Status == tsNew)
+        name = TextPath + name.mid(1);
+    plan.Name = name + SafetyCopyTag() + QStringLiteral(".tsv");
+    // A backup must not lose characters: when 1252 cannot hold the text the
+    // copy is written in UTF-8 with a mark instead.
+    plan.Encoding = Encoding;
+    plan.Bom = UseBom;
+    if (plan.Encoding == seAnsi && !TextBuffer->CanEncodeText(seAnsi)) {
+        plan.Encoding = seUTF8;
+        plan.Bom = true;
+    }
+    return plan;
+}
+
 bool TMDIForm::SaveTextToTemp()
 {
     if (!TextBuffer->Modified())
         return true;
-    QString name = TextName;
-    if (Status == tsNew)
-        name = TextPath + name.mid(1);
-    TsvName = name + QStringLiteral(".tsv");
-    // A backup must not lose characters: when 1252 cannot hold the text the
-    // copy is written in UTF-8 with a mark instead.
-    TSynEncoding enc = Encoding;
-    bool bom = UseBom;
-    if (enc == seAnsi && !TextBuffer->CanEncodeText(seAnsi)) {
-        enc = seUTF8;
-        bom = true;
-    }
+    const TSafetyCopyPlan plan = PlanSafetyCopy();
+    TsvName = plan.Name;
     QString error;
-    if (!TextBuffer->SaveToFile(TsvName, enc, bom, &error)) {
+    if (!TextBuffer->SaveToFile(TsvName, plan.Encoding, plan.Bom, &error)) {
         FLastError = error;
         return false;
     }
-    TsvEncoding = enc;
-    TsvBom = bom;
+    TsvEncoding = plan.Encoding;
+    TsvBom = plan.Bom;
     return true;
 }
 

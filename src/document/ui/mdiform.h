@@ -159,6 +159,14 @@ public:
     bool SaveText();
     // The automatic backup; silent, false with LastError() on failure.
     bool SaveTextToTemp();
+    // What SaveTextToTemp would write now (name, encoding, mark): the
+    // journal names a copy before it exists.
+    struct TSafetyCopyPlan {
+        QString Name;
+        TSynEncoding Encoding = seAnsi;
+        bool Bom = false;
+    };
+    TSafetyCopyPlan PlanSafetyCopy() const;
     // Writes the text with its caret line as a template. The document itself
     // is not saved by this, so its modified flag stays as it was.
     bool SaveTemplate(const QString &fileName);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,7 @@ TRecoveryDialog::TRecoveryDialog(QWidget *parent) : QDialog(parent)
     FList = new QTreeWidget(this);
     FList->setObjectName(QStringLiteral("lvCopies"));
     FList->setRootIsDecorated(false);
-    FList->setHeaderLabels({tl("Document"), tl("File"), tl("Copy written")});
+    FList->setHeaderLabels({tl("Document"), tl("File"), tl("Copy written"), tl("File changed")});
     FList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FList->setMinimumSize(560, 160);
     lay->addWidget(FList);
@@ -62,7 +63,16 @@ QStringList TRecoveryDialog::RowTexts(const TRecoveryEntry &entry)
         file = entry.File;
     }
     const QString time = QLocale().toString(entry.Written.toLocalTime(), QLocale::ShortFormat);
-    return {document, file, time};
+    QString fileTime;
+    const QFileInfo fi(entry.File);
+    if (!entry.Untitled && fi.isFile()) {
+        fileTime = QLocale().toString(fi.lastModified(), QLocale::ShortFormat);
+        if (FileNewerThanCopy(entry))
+            fileTime += QLatin1Char(' ') + tl("(newer than the copy)");
+    } else if (!entry.Untitled) {
+        fileTime = tl("(file gone)");
+    }
+    return {document, file, time, fileTime};
 }
 
 void TRecoveryDialog::UpdateButtons()
@@ -77,12 +87,25 @@ void TRecoveryDialog::UpdateButtons()
 TRecoveryChoice TRecoveryDialog::Execute(const QList<TRecoveryEntry> &entries)
 {
     FList->clear();
+    bool anyNewer = false;
     for (const TRecoveryEntry &e : entries) {
         auto *item = new QTreeWidgetItem(FList, RowTexts(e));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Checked);
         item->setToolTip(1, e.File);
+        // Restoring such a copy would bring back older text over work done
+        // since: only on purpose.
+        const bool newer = FileNewerThanCopy(e);
+        anyNewer = anyNewer || newer;
+        item->setCheckState(0, newer ? Qt::Unchecked : Qt::Checked);
+        if (newer) {
+            item->setIcon(3, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            for (int c = 0; c < item->columnCount(); ++c)
+                item->setToolTip(c, tl("The file was changed after this copy was written; restoring the copy "
+                                       "would bring back the older text."));
+        }
     }
+    FRestore->setDefault(!anyNewer);
+    FLater->setDefault(anyNewer);
     UpdateButtons();
     FAction = raLater;
     TRecoveryChoice choice;

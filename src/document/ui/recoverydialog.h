@@ -1,6 +1,7 @@
 #pragma once
 // The offer to restore the unsaved work of a run that did not end normally:
-// one row per safety copy (document, file, time of the copy), checked rows
+// one row per safety copy (document, file, time of the copy, time of the
+// file; rows whose file is newer than the copy start unchecked), checked rows
 // are restored or discarded, "Decide later" keeps everything for the next
 // start.
 #include "document/core/recovery.h"
@@ -25,7 +26,7 @@ public:
     TRecoveryChoice Execute(const QList<TRecoveryEntry> &entries);
     QTreeWidget *List() const { return FList; }
 
-    // The texts of a row: document, file, time.
+    // The texts of a row: document, file, time of the copy, time of the file.
     static QStringList RowTexts(const TRecoveryEntry &entry);
 
 private:

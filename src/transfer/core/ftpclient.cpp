@@ -257,19 +257,7 @@ QStringList TFtpClient::listLines(bool mlsd, const QString &path)
     TFtpTransfer transfer(*this, mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), path, TFtpTransfer::Download);
     transfer.setByteLimit(m_settings.maxListingBytes);
     transfer.run(buf, {});
-    QStringList lines;
-    for (const QByteArray &l : buf.data().split('\n')) {
-        QByteArray line = l;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        if (lines.size() >= m_settings.maxListingEntries)
-            throw EFtpError(EFtpError::Protocol,
-                            QStringLiteral("Directory listing with more than %1 entries refused").arg(m_settings.maxListingEntries));
-        lines << m_control.decode(line);
-    }
-    return lines;
+    return FtpListingLines(buf.data(), m_control.encoding(), m_settings.maxListingEntries);
 }
 
 std::vector<TFtpListEntry> TFtpClient::list(bool *usedMlsd)

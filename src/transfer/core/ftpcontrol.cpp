@@ -35,7 +35,28 @@ QByteArray TFtpControl::encode(const QString &text) const
 
 QString TFtpControl::decode(const QByteArray &bytes) const
 {
-    switch (m_encoding) {
+    return FtpDecodeText(bytes, m_encoding);
+}
+
+QStringList FtpListingLines(const QByteArray &data, TFtpTextEncoding encoding, int maxEntries)
+{
+    QStringList lines;
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (lines.size() >= maxEntries)
+            throw EFtpError(EFtpError::Protocol,
+                            QStringLiteral("Directory listing with more than %1 entries refused").arg(maxEntries));
+        lines << FtpDecodeText(line, encoding);
+    }
+    return lines;
+}
+
+QString FtpDecodeText(const QByteArray &bytes, TFtpTextEncoding encoding)
+{
+    switch (encoding) {
     case TFtpTextEncoding::Utf8:
         return QString::fromUtf8(bytes);
     case TFtpTextEncoding::EightBit:

@@ -61,5 +61,12 @@ private:
     TFtpReply m_last;
 };
 
+// Bytes of the control connection and of listings as text, in the
+// connection's encoding (8-bit: code page 1252).
+QString FtpDecodeText(const QByteArray &bytes, TFtpTextEncoding encoding);
+// A listing's bytes as lines: split at LF, a CR before it dropped, empty
+// lines left out. Throws EFtpError(Protocol) beyond maxEntries lines.
+QStringList FtpListingLines(const QByteArray &data, TFtpTextEncoding encoding, int maxEntries);
+
 // Throws EFtpError(Reply) carrying the reply's code and summary.
 [[noreturn]] void FtpThrowReply(const TFtpReply &reply);

@@ -153,6 +153,37 @@ QStringList FtpParseFeatures(const TFtpReply &reply)
     return out;
 }
 
+int FtpParsePasvPort(const QString &firstLine)
+{
+    static const QRegularExpression re(
+        QStringLiteral("(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const QRegularExpressionMatch m = re.match(firstLine);
+    if (!m.hasMatch())
+        return -1;
+    // Each part is a byte: checked before the arithmetic, so no number a
+    // server sends can overflow it.
+    int parts[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        parts[i] = m.capturedView(i + 1).toInt(&ok);
+        if (!ok || parts[i] < 0 || parts[i] > 255)
+            return -1;
+    }
+    const int port = parts[4] * 256 + parts[5];
+    return port > 0 ? port : -1;
+}
+
+int FtpParseEpsvPort(const QString &firstLine)
+{
+    static const QRegularExpression re(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
+    const QRegularExpressionMatch m = re.match(firstLine);
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const int port = m.capturedView(2).toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : -1;
+}
+
 QString FtpParsePathReply(const QString &firstLine)
 {
     const int start = firstLine.indexOf(QLatin1Char('"'));
@@ -219,11 +250,9 @@ void TFtpDataChannel::preparePassive()
     if ((v6 || m_c.settings().useExts) && !m_c.epsvRefused) {
         const TFtpReply r = ctl.command(QStringLiteral("EPSV"));
         if (r.code == 229) {
-            static const QRegularExpression re(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
-            const QRegularExpressionMatch m = re.match(r.firstLine());
-            if (!m.hasMatch())
+            port = FtpParseEpsvPort(r.firstLine());
+            if (port < 0)
                 throw EFtpError(EFtpError::Protocol, QStringLiteral("Cannot read EPSV reply: %1").arg(r.summary()));
-            port = m.captured(2).toInt();
         } else if (r.isPermanentError() && !v6) {
             m_c.epsvRefused = true; // e.g. through a proxy that knows only PASV
         } else {
@@ -234,16 +263,12 @@ void TFtpDataChannel::preparePassive()
         const TFtpReply r = ctl.command(QStringLiteral("PASV"));
         if (r.code != 227)
             FtpThrowReply(r);
-        static const QRegularExpression re(QStringLiteral("(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
-        const QRegularExpressionMatch m = re.match(r.firstLine());
-        if (!m.hasMatch())
-            throw EFtpError(EFtpError::Protocol, QStringLiteral("Cannot read PASV reply: %1").arg(r.summary()));
         // The address in the reply is ignored: a server behind NAT names its
         // private address, and a hostile one could aim us at a third host.
-        port = m.captured(5).toInt() * 256 + m.captured(6).toInt();
+        port = FtpParsePasvPort(r.firstLine());
+        if (port < 0)
+            throw EFtpError(EFtpError::Protocol, QStringLiteral("Cannot read PASV reply: %1").arg(r.summary()));
     }
-    if (port <= 0 || port > 65535)
-        throw EFtpError(EFtpError::Protocol, QStringLiteral("Invalid data port %1").arg(port));
     m_socket.connectTo(peer, quint16(port), m_c.settings().connectTimeoutMs);
 }
 

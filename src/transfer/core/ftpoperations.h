@@ -32,6 +32,12 @@ QStringList FtpParseFeatures(const TFtpReply &reply);
 // closing one, with doubled quotes standing for one. Empty when unquoted.
 QString FtpParsePathReply(const QString &firstLine);
 
+// The data port of a 227 reply ("(h1,h2,h3,h4,p1,p2)": p1 * 256 + p2, each
+// part a number up to 255) and of a 229 reply ("(|||port|)" with any one
+// delimiter). -1 when the line holds no such port (or port 0).
+int FtpParsePasvPort(const QString &firstLine);
+int FtpParseEpsvPort(const QString &firstLine);
+
 // "YYYYMMDDHHMMSS[.fff]" (MDTM reply text) as UTC; invalid otherwise.
 QDateTime FtpParseModTime(const QString &text);
 QString FtpFormatModTime(const QDateTime &utc);

@@ -6,8 +6,13 @@
 //   markloom-saveloop KIND FILE once A|B   write version A or B once, exit 0
 //   markloom-saveloop KIND FILE loop       B, A, B, ... printing "saved N"
 //                                          after each save, until killed
+//   markloom-saveloop KIND FILE loop N     the same, but the N-th write kills
+//                                          the process itself once its last
+//                                          byte is written, before the file
+//                                          is put in place
 // KIND: document (the document writer), settings (the program settings
 // file), project (a project file).
+#include "app/core/atomicfile.h"
 #include "app/core/programsettings.h"
 #include "document/core/textfile.h"
 #include "project/core/projectinfo.h"
@@ -15,10 +20,20 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+int gKillAtWrite = 0; // 0: never
+
+void countWrite(const QString &)
+{
+    static int writes = 0;
+    if (++writes == gKillAtWrite)
+        ::raise(SIGKILL);
+}
 
 bool saveDocument(const QString &file, bool b, QString *error)
 {
@@ -93,6 +108,10 @@ int main(int argc, char **argv)
     }
     if (args[3] != QLatin1String("loop"))
         return 2;
+    if (args.size() > 4) {
+        gKillAtWrite = args[4].toInt();
+        SetAtomicWriteHook(countWrite);
+    }
     for (quint64 n = 0;; ++n) {
         if (!save(file, n % 2 == 0, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
