@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Publishing benchmark: markloom-cli publish (the program's transfer engine)
 # side by side with lftp against a local vsftpd, plain and explicit TLS, on
-# the 2,000-file / 100 MB site of /work/shared/perf/gen-data.sh (or SITE):
+# the 2,000-file / 100 MB site of /work/shared/perf/gen-data.sh (or SITE),
+# which holds templates:
 #   first publish  lftp mirror -R --parallel=1          / publish --all
 #   re-publish     lftp mirror -R --parallel=1 --only-newer / publish --all
 #                  (nothing changed: nothing may be uploaded)
+#   third run      the same again: the pages the templates make were expanded
+#                  again by the re-publish and must still not be sent
+# Each round starts from an empty server; lftp and markloom alternate within
+# it. REPS rounds (default 5) give the median and the range of each figure.
 # usage: bench/publish_bench.sh [BUILD_DIR] [SITE]   (needs scripts/test-fixtures.sh run once)
-#        MODES="tls" bench/publish_bench.sh ...       only some of the modes (default: plain tls)
-# Prints the seconds of each run and the ratio markloom/lftp (target <= 1.0).
+#        MODES="tls" REPS=7 bench/publish_bench.sh ...
+# Prints the medians (and ranges) in seconds and the ratio markloom/lftp of
+# the medians (target <= 1.0).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-${MARKLOOM_BUILD_DIR:-$here/build}}"
@@ -39,7 +45,10 @@ nfiles=$(find "$work/lftp-src" -type f | wc -l)
 
 # The program trusts the bench CA through OpenSSL's default file (SSL_CERT_FILE).
 export SSL_CERT_FILE="$work/ca.pem"
-printf '%-9s %-12s %8s %8s %6s\n' mode run lftp markloom ratio
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f", m }'; }
+range() { tr ' ' '\n' | grep -v '^$' | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+reps=${REPS:-5}
+printf '%-6s %-11s %16s %16s %6s\n' mode run "lftp med (range)" "markloom med" ratio
 for mode in ${MODES:-plain tls}; do
   case $mode in
     plain) start_server no; tlsval=0; lset="set ftp:ssl-allow no;" ;;
@@ -50,14 +59,36 @@ for mode in ${MODES:-plain tls}; do
   esac
   sed -e "s/PORT/$port/" -e "s#REMOTE#ml-site#" -e "s/TLSMODE/$tlsval/" "$proj.in" > "$proj"
   url="ftp://anonymous:bench%40example.org@127.0.0.1:$port"
-  l1=$(secs lftp -c "$lset open $url; mirror -R --parallel=1 $work/lftp-src lftp-site")
-  m1=$(secs "$cli" publish --project "$proj" --all)
-  grep -c "File copied: " "$work/last.out" > "$work/copied" || true
-  [ "$(find "$work/root/ml-site" -type f | wc -l)" = "$nfiles" ] || { echo "publish incomplete ($mode)" >&2; exit 1; }
-  l2=$(secs lftp -c "$lset open $url; mirror -R --parallel=1 --only-newer $work/lftp-src lftp-site")
-  m2=$(secs "$cli" publish --project "$proj" --all)
-  if grep -q "File copied: " "$work/last.out"; then echo "re-publish uploaded files ($mode)" >&2; exit 1; fi
-  printf '%-9s %-12s %8s %8s %6s\n' "$mode" "first" "$l1" "$m1" "$(ratio "$m1" "$l1")"
-  printf '%-9s %-12s %8s %8s %6s\n' "$mode" "re-publish" "$l2" "$m2" "$(ratio "$m2" "$l2")"
+  declare -A L=() M=()
+  for rep in $(seq "$reps"); do
+    rm -rf "$work/root/ml-site" "$work/root/lftp-site"
+    # Alternate who goes first, so that neither always meets a warm cache.
+    for run in first re-publish third; do
+      case $run in first) lopt= ;; *) lopt=--only-newer ;; esac
+      if [ $((rep % 2)) = 1 ]; then
+        l=$(secs lftp -c "$lset open $url; mirror -R --parallel=1 $lopt $work/lftp-src lftp-site")
+        m=$(secs "$cli" publish --project "$proj" --all)
+      else
+        m=$(secs "$cli" publish --project "$proj" --all)
+        cp "$work/last.out" "$work/ml.out"
+        l=$(secs lftp -c "$lset open $url; mirror -R --parallel=1 $lopt $work/lftp-src lftp-site")
+        cp "$work/ml.out" "$work/last.out"
+      fi
+      if [ "$run" = first ]; then
+        [ "$(find "$work/root/ml-site" -type f | wc -l)" = "$nfiles" ] || { echo "publish incomplete ($mode)" >&2; exit 1; }
+      elif grep -q "File copied: " "$work/last.out"; then
+        echo "$run uploaded files ($mode):" >&2; grep "File copied: " "$work/last.out" | head >&2; exit 1
+      fi
+      L[$run]="${L[$run]:-} $l"; M[$run]="${M[$run]:-} $m"
+      # The next run must see times that differ by more than the comparison's 5 s.
+      [ "$run" = first ] && sleep 6
+    done
+  done
+  for run in first re-publish third; do
+    lm=$(echo "${L[$run]}" | median); mm=$(echo "${M[$run]}" | median)
+    printf '%-6s %-11s %16s %16s %6s\n' "$mode" "$run" "$lm ($(echo "${L[$run]}" | range))" \
+      "$mm ($(echo "${M[$run]}" | range))" "$(ratio "$mm" "$lm")"
+  done
+  unset L M
 done
-echo "files: $nfiles, bytes: $(du -sb "$work/lftp-src" | cut -f1)"
+echo "files: $nfiles, bytes: $(du -sb "$work/lftp-src" | cut -f1), rounds: $reps"

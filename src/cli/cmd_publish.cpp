@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -49,10 +50,12 @@ const char *kPublishUsage =
     "failed, 2 on usage errors.\n";
 
 const char *kDeleteUsage =
-    "usage: markloom-cli delete-remote --project FILE.prj [--ini SETTINGS] [--dry-run] --yes\n\n"
+    "usage: markloom-cli delete-remote --project FILE.prj [--ini SETTINGS] [--dry-run] --yes [--yes-root]\n\n"
     "Deletes every file and folder below the project's destination (\"Delete\n"
     "server directory\"). Refuses to run without --yes; --dry-run lists what\n"
-    "would be deleted. Exits 0 on success, 1 on failures, 2 on usage errors.\n";
+    "would be deleted. When the destination is the root of the server or of the\n"
+    "login (an empty path, \".\", \"/\" or the login folder) it also needs --yes-root.\n"
+    "Exits 0 on success, 1 on failures, 2 on usage errors.\n";
 
 std::atomic<bool> gInterrupted{false};
 
@@ -114,10 +117,12 @@ public:
         if (!FYes) {
             QString t = text;
             t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            FErr << "markloom-cli: " << t.simplified() << " (not without --yes)\n" << Qt::flush;
+            FErr << "markloom-cli: " << CliPrintable(t.simplified()) << " (not without " << FYesOption << ")\n" << Qt::flush;
         }
         return FYes;
     }
+    // The option that answers the question about the root.
+    QString FYesOption = QStringLiteral("--yes");
     void ProcessEvents() override
     {
         if (gInterrupted.load() && Publisher)
@@ -290,12 +295,18 @@ int runPublish(const QStringList &args, QTextStream &out, QTextStream &err)
     o.Atomic = a.flags.contains(QStringLiteral("--atomic")) || setup.project.AtomicUpload;
     o.Verify = a.flags.contains(QStringLiteral("--verify"));
 
-    TExtFtp ftp;
+    // A copy or connection attempt that does not end after Ctrl+C keeps
+    // using the client on its own thread until the process exits.
+    auto *ftp = new TExtFtp;
     TCliObserver obs(out, err, a.flags.contains(QStringLiteral("--yes")));
-    TPublisher publisher(setup.project, ftp, obs, setup.log);
-    obs.Publisher = &publisher;
+    auto publisher = std::make_unique<TPublisher>(setup.project, *ftp, obs, setup.log);
+    obs.Publisher = publisher.get();
     installSignals();
-    const TPublishResult r = publisher.Transfer(o);
+    const TPublishResult r = publisher->Transfer(o);
+    const bool lingers = publisher->Busy();
+    publisher.reset();
+    if (!lingers)
+        delete ftp;
     obs.Finish();
     out.flush();
     if (r.Stopped)
@@ -309,7 +320,7 @@ int runDeleteRemote(const QStringList &args, QTextStream &out, QTextStream &err)
         (args.isEmpty() ? err : out) << kDeleteUsage;
         return args.isEmpty() ? 2 : 0;
     }
-    const TParsed a = parse(args, {"--project", "--ini"}, {"--dry-run", "--yes"});
+    const TParsed a = parse(args, {"--project", "--ini"}, {"--dry-run", "--yes", "--yes-root"});
     if (!a.error.isEmpty()) {
         err << "markloom-cli delete-remote: " << a.error << '\n';
         return 2;
@@ -330,12 +341,18 @@ int runDeleteRemote(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     TDeleteOptions o;
     o.DryRun = a.flags.contains(QStringLiteral("--dry-run"));
-    TExtFtp ftp;
-    TCliObserver obs(out, err, true);
-    TPublisher publisher(setup.project, ftp, obs, setup.log);
-    obs.Publisher = &publisher;
+    auto *ftp = new TExtFtp;
+    // --yes answers the deletion; only --yes-root the deletion at a root.
+    TCliObserver obs(out, err, a.flags.contains(QStringLiteral("--yes-root")));
+    obs.FYesOption = QStringLiteral("--yes-root");
+    auto publisher = std::make_unique<TPublisher>(setup.project, *ftp, obs, setup.log);
+    obs.Publisher = publisher.get();
     installSignals();
-    const TPublishResult r = publisher.DeleteServer(o);
+    const TPublishResult r = publisher->DeleteServer(o);
+    const bool lingers = publisher->Busy();
+    publisher.reset();
+    if (!lingers)
+        delete ftp;
     obs.Finish();
     out.flush();
     if (r.Stopped)

@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include "app/core/cp1252.h"
+#include "app/core/textutil.h"
 #include "transfer/core/sftpclient.h"
 
 #include <QChar>
@@ -42,20 +43,8 @@ bool CliStderrIsTerminal()
 
 QString CliPrintable(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (c.category() == QChar::Other_Control || bidi)
-            out += (u <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u"))
-                 + QString::number(u, 16).toUpper().rightJustified(u <= 0xFF ? 2 : 4, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return PrintableText(text);
 }
-
 
 bool CliStoredPassword(const QByteArray &typed, QByteArray &password)
 {

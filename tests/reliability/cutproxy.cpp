@@ -79,6 +79,8 @@ struct CutProxy::State {
     qint64 budget = -1; // bytes until the fault; -1: none armed
     Cut cut = Cut::None;
     std::function<void()> callback;
+    QByteArray command;   // armOnCommand: the command word, upper case
+    int commandsLeft = 0; // its occurrences until the fault
     bool dead = false;    // after Close/Reset: refuse everything
     bool stalled = false; // after Stall: forward nothing
 
@@ -138,6 +140,19 @@ void CutProxy::arm(qint64 bytes, Cut cut, std::function<void()> callback)
     m_lateConnections = 0;
 }
 
+void CutProxy::armOnCommand(const QByteArray &command, int occurrence, Cut cut)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state->budget = -1;
+    m_state->cut = cut;
+    m_state->callback = nullptr;
+    m_state->command = command.toUpper();
+    m_state->commandsLeft = qMax(1, occurrence);
+    m_passed = 0;
+    m_triggered = false;
+    m_lateConnections = 0;
+}
+
 void CutProxy::reset(quint16 upstreamPort)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,6 +162,8 @@ void CutProxy::reset(quint16 upstreamPort)
     s.budget = -1;
     s.cut = Cut::None;
     s.callback = nullptr;
+    s.command.clear();
+    s.commandsLeft = 0;
     s.dead = s.stalled = false;
     m_passed = 0;
     m_triggered = false;
@@ -272,8 +289,23 @@ void CutProxy::run()
                         fault = true;
                 }
             };
-            if (rc & (POLLIN | POLLHUP | POLLERR))
+            if (rc & (POLLIN | POLLHUP | POLLERR)) {
                 take(p.client, p.toServer, p.clientEof);
+                // The armed command: the fault comes instead of it.
+                if (p.control && !s.command.isEmpty() && !m_triggered) {
+                    const QByteArray upper = p.toServer.toUpper();
+                    for (qsizetype at = 0; at >= 0 && at < upper.size();) {
+                        if (upper.mid(at).startsWith(s.command) && --s.commandsLeft == 0) {
+                            p.toServer.clear();
+                            fault = true;
+                            break;
+                        }
+                        at = upper.indexOf('\n', at);
+                        if (at >= 0)
+                            ++at;
+                    }
+                }
+            }
             if (!fault && (rs & (POLLIN | POLLHUP | POLLERR))) {
                 QByteArray got;
                 take(p.server, got, p.serverEof);
@@ -334,6 +366,9 @@ void CutProxy::run()
                 break;
             case Cut::Stall:
                 s.stalled = true;
+                break;
+            case Cut::Drop:
+                s.closeAll(false);
                 break;
             case Cut::Callback:
                 if (s.callback)

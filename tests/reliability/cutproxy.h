@@ -22,6 +22,7 @@ public:
         Reset,    // every connection reset (RST), later ones refused
         Stall,    // nothing is forwarded any more, connections stay open
         Callback, // the callback runs, forwarding goes on
+        Drop,     // every connection closed (FIN), later ones go through
     };
 
     explicit CutProxy(quint16 upstreamPort);
@@ -33,6 +34,9 @@ public:
     quint16 port() const { return m_port; }
     // The fault after `bytes` bytes have passed from now on; None forwards all.
     void arm(qint64 bytes, Cut cut, std::function<void()> callback = {});
+    // The fault when the client sends the `occurrence`-th control command
+    // that starts with `command` (say "CDUP"); that command is not passed on.
+    void armOnCommand(const QByteArray &command, int occurrence, Cut cut);
     // Drops every connection and forwards everything again, to upstreamPort.
     void reset(quint16 upstreamPort);
     qint64 bytesPassed() const { return m_passed; }

@@ -213,6 +213,46 @@ TEST_F(PublishFaults, SilentLinkEndsAfterOneRoundOfReconnecting)
     EXPECT_TRUE(remoteMatches(server->rootDir() + QStringLiteral("/www")));
 }
 
+// The link drops while the walk goes back up from a folder, and the next
+// connection gets through: every later file still lands in its own folder.
+TEST_F(PublishFaults, DropWhileGoingUpKeepsTheWalkInPlace)
+{
+    for (const FtpServerKind kind : {FtpServerKind::Vsftpd, FtpServerKind::Proftpd}) {
+        server = std::make_unique<RealFtpServer>(kind, FtpServerTls::Plain);
+        REQUIRE_SERVER(*server);
+        CutProxy proxy(server->port());
+        ASSERT_TRUE(proxy.listening());
+        TProjectInfo project{QString()};
+        project.ProjPath = site + QLatin1Char('/');
+        project.TransferMode = tmFtp;
+        project.Host = QStringLiteral("127.0.0.1");
+        project.Port = proxy.port();
+        project.Username = server->user();
+        project.Password = server->password();
+        project.RemotePath = QStringLiteral("www");
+        project.Passive = true;
+        TPublishLogSettings log;
+        log.LogName = tmp.filePath(QStringLiteral("tessel.log"));
+        const QString name = RealFtpServer::name(kind);
+
+        // After "img" is done, before "sub" and the root's own files.
+        proxy.armOnCommand("CDUP", 1, CutProxy::Cut::Drop);
+        Recorder rec;
+        TPublishResult r;
+        {
+            TExtFtp ftp;
+            ftp.settings().readTimeoutMs = 5000;
+            TPublisher pub(project, ftp, rec, log);
+            r = pub.Transfer(TPublishOptions());
+        }
+        const std::string trace = rec.log.join('\n').toStdString();
+        ASSERT_TRUE(proxy.triggered()) << name.toStdString() << trace;
+        EXPECT_GE(proxy.connectionsAfterFault(), 1) << name.toStdString();
+        EXPECT_TRUE(r.ok()) << name.toStdString() << trace;
+        EXPECT_TRUE(remoteMatches(server->rootDir() + QStringLiteral("/www"))) << name.toStdString() << trace;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PublishFaultsAt,
                          ::testing::Values(ServerCase{FtpServerKind::Vsftpd}, ServerCase{FtpServerKind::Proftpd},
                                            ServerCase{FtpServerKind::PureFtpd}, ServerCase{FtpServerKind::Pyftpdlib}),

@@ -141,6 +141,25 @@ TEST_F(TemplateFiles, SecondExpansionKeepsFirstAsBak)
     EXPECT_EQ(str(statuses), "Processing HTML template: p.htt | Processing HTML template: p.htt");
 }
 
+// A page that comes out byte for byte the same is left as it is, with its
+// time: publishing compares times, and a rewritten page would go out again.
+TEST_F(TemplateFiles, SameOutputLeavesThePageAndItsTime)
+{
+    const char *templ = "<!-- #var\nv=1\n-->\n[%v]\n";
+    ASSERT_FALSE(expand(templ).isEmpty());
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+    {
+        QFile page(path("p.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(page.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(expand(templ), path("p.html"));
+    EXPECT_EQ(QFileInfo(path("p.html")).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    EXPECT_FALSE(QFileInfo::exists(path("p.html.bak")));
+    EXPECT_FALSE(QFileInfo::exists(path("p.tmp")));
+    EXPECT_EQ(testutil::readFile(path("p.html")), "1\n");
+}
+
 struct FaultCase {
     const char *what;
     const char *templ;

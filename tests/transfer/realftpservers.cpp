@@ -355,6 +355,8 @@ bool RealFtpServer::startVsftpd(QString *why)
         if (requireClientCert)
             conf += QStringLiteral("require_cert=YES\nvalidate_cert=YES\nca_certs_file=%1\n").arg(c->caFile);
     }
+    if (!extraConfig.isEmpty())
+        conf += extraConfig + QLatin1Char('\n');
     const QString confFile = m_dir->filePath(QStringLiteral("vsftpd.conf"));
     writeText(confFile, conf);
     return launch(FtpServersDir() + QStringLiteral("/usr/sbin/vsftpd"), {confFile}, why);
@@ -399,6 +401,8 @@ bool RealFtpServer::startProftpd(QString *why)
                     .arg(c->certFile, c->keyFile, d,
                          m_tls == FtpServerTls::Implicit ? QStringLiteral("TLSOptions UseImplicitSSL\n") : QString());
     }
+    if (!extraConfig.isEmpty())
+        conf += extraConfig + QLatin1Char('\n');
     const QString confFile = m_dir->filePath(QStringLiteral("proftpd.conf"));
     writeText(confFile, conf);
     return launch(FtpServersDir() + QStringLiteral("/usr/sbin/proftpd"), {QStringLiteral("-n"), QStringLiteral("-c"), confFile}, why);

@@ -51,6 +51,9 @@ public:
     QString defaultChdir;
     // vsftpd only: answer times in this zone's clock (a TZ value like "XYZ-2").
     QString localTimeZone;
+    // vsftpd and proftpd: lines added to the server's configuration (say
+    // "cmds_denied=RNFR,RNTO" or "ShowSymlinks off").
+    QString extraConfig;
     // The password the server expects, as bytes on the wire (proftpd,
     // pure-ftpd and pyftpdlib; pyftpdlib reads UTF-8).
     void setPassword(const QByteArray &pw) { m_password = pw; }

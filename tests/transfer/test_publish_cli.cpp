@@ -175,3 +175,44 @@ TEST_F(PublishCli, FtpWithTheStoredPasswordAndExitCodes)
     EXPECT_EQ(names(del.out, QStringLiteral("File deleted: ")).size(), 3);
     EXPECT_EQ(tree(server.rootDir() + QStringLiteral("/www")), QStringList());
 }
+
+// One file asked for that cannot go out ends with exit 1 and the reason.
+TEST_F(PublishCli, CurrentFileThatCannotGoOutFails)
+{
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeProject(tmDirect, dest);
+    ASSERT_TRUE(write(site + QStringLiteral("/notes.txt"), "not a site type"));
+    ASSERT_TRUE(write(site + QStringLiteral("/broken.htt"), "<p>no header</p>\n"));
+    struct Case {
+        const char *file;
+        const char *reason;
+    };
+    for (const Case c : {Case{"missing.html", "not found"}, Case{"notes.txt", "not of a type the project publishes"},
+                         Case{"broken.htt", "No header found in HTML template: broken.htt"}}) {
+        const CliRun r = runCli({"publish", "--project", prj, "--ini", ini, "--current", site + QLatin1Char('/') + QLatin1String(c.file)});
+        EXPECT_EQ(r.code, 1) << c.file << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(QLatin1String(c.reason))) << c.file << r.out.toStdString() << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/broken.html")));
+}
+
+// At the root of the login, --yes alone does not delete: that needs --yes-root.
+TEST_F(PublishCli, DeletingAtARootNeedsItsOwnAnswer)
+{
+    RealFtpServer server(FtpServerKind::Pyftpdlib, FtpServerTls::Plain);
+    QString why;
+    if (!server.start(&why)) {
+        if (FtpOnCi())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    ASSERT_TRUE(write(server.rootDir() + QStringLiteral("/precious.html"), "keep"));
+    writeProject(tmFtp, QString(), server.port(), server.password());
+    const CliRun refused = runCli({"delete-remote", "--project", prj, "--ini", ini, "--yes"});
+    EXPECT_EQ(refused.code, 1) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--yes-root"))) << refused.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server.rootDir() + QStringLiteral("/precious.html")));
+    const CliRun done = runCli({"delete-remote", "--project", prj, "--ini", ini, "--yes", "--yes-root"});
+    EXPECT_EQ(done.code, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(server.rootDir() + QStringLiteral("/precious.html")));
+}

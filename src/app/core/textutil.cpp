@@ -24,3 +24,19 @@ int HexDigitValue(QChar c)
         return u - 'A' + 10;
     return -1;
 }
+
+QString PrintableText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() == QChar::Other_Control || bidi)
+            out += (u <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u"))
+                 + QString::number(u, 16).toUpper().rightJustified(u <= 0xFF ? 2 : 4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}

@@ -9,3 +9,8 @@ QString FormatS(QString text, const QStringList &args);
 
 // Value of one hexadecimal digit (either case), -1 for anything else.
 int HexDigitValue(QChar c);
+
+// Control characters (ESC, TAB, C1 codes) and bidirectional overrides shown
+// as \xNN / \uNNNN: names that come from a server or a file go into logs
+// and terminals this way, so they cannot move the cursor or reorder a line.
+QString PrintableText(const QString &text);

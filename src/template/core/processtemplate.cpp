@@ -205,7 +205,17 @@ QString ProcessTemplate(const QString &AName, bool AInTransfer, const TTemplateR
     QString page = out.join(QLatin1Char('\n'));
     if (info.FinalBreak && !out.isEmpty())
         page += QLatin1Char('\n');
-    if (!writeWhole(tmpName, EncodeText(page.toUtf8(), info.LineBreak, info.Encoding, info.HadBom))) {
+    const QByteArray encoded = EncodeText(page.toUtf8(), info.LineBreak, info.Encoding, info.HadBom);
+    // A page that comes out the same keeps its file and its time: a newer
+    // time would make every publishing run send it again.
+    {
+        QFile old(htmlName);
+        if (old.size() == encoded.size() && old.open(QIODevice::ReadOnly) && old.readAll() == encoded) {
+            QFile::remove(tmpName);
+            return htmlName;
+        }
+    }
+    if (!writeWhole(tmpName, encoded)) {
         report(TTemplateReportKind::trProblem, FormatS(tl("Error writing \"%s\""), {tmpName}));
         QFile::remove(tmpName);
         return QString();

@@ -1,7 +1,7 @@
 #include "transfer/core/copythread.h"
 
 #include "app/core/atomicfile.h"
-#include "transfer/core/extftp.h"
+#include "transfer/core/remotefolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -137,21 +137,16 @@ void TCopyThread::run()
 
 // ---------------------------------------------------------------- TWriteFtpThread
 
-TWriteFtpThread::TWriteFtpThread(TExtFtp &AFtp, const QString &ASourceName, const QString &ADestDir,
+TWriteFtpThread::TWriteFtpThread(TRemoteFolder &AFtp, const QString &ASourceName, const QString &ADestDir,
                                  const QString &ADestName, bool AVerify, int ABufSize, const QString &ATempName)
     : TCopyThread(ASourceName, ADestName, ABufSize), FFtp(AFtp), FDestDir(ADestDir), FTempName(ATempName),
       FVerify(AVerify)
 {
-    FFtp.InvalidateListing();
-    FFtp.OnWork = [this](qint64 done, qint64) {
-        ReportProgress(Action() == acFtpRead ? acFtpRead : acFtpWrite, done);
-    };
 }
 
 TWriteFtpThread::~TWriteFtpThread()
 {
     wait();
-    FFtp.OnWork = nullptr;
 }
 
 void TWriteFtpThread::CancelThread()
@@ -207,7 +202,10 @@ void TWriteFtpThread::run()
     }
     const qint64 size = source.size();
     ReportProgress(acFtpWrite, -size);
-    int result = FUserBreak ? 128 : FFtp.Flush(source, UploadName(), false);
+    const TRemoteProgress progress = [this](qint64 done, qint64) {
+        ReportProgress(Action() == acFtpRead ? acFtpRead : acFtpWrite, done);
+    };
+    int result = FUserBreak ? 128 : FFtp.Upload(source, UploadName(), progress);
     FFileSize = size;
     if (FUserBreak) {
         // The server may still be writing the end of the file.
@@ -227,26 +225,19 @@ void TWriteFtpThread::run()
             copy.reset(b);
         }
         ReportProgress(acFtpRead, -size);
-        result = FFtp.Fill(UploadName(), *copy);
+        result = FFtp.Download(UploadName(), *copy, progress);
         if (result == 0)
             result = compare(source, *copy);
     }
     if (result == 0 && !FTempName.isEmpty()) {
         // A visitor gets either the old page or the whole new one.
-        qint64 remote = -1;
-        try {
-            remote = FFtp.size(FFtp.MakeQuotedPath(FFtp.ModifyName(FTempName)));
-        } catch (const EFtpError &e) {
-            FFtp.SetIndyError(e.message());
-        }
-        if (remote >= 0 && remote != size) {
+        // The old file is never deleted to make room: a server that
+        // refuses the rename keeps serving it.
+        const qint64 remote = FFtp.FileSize(FTempName);
+        if (remote >= 0 && remote != size)
             result = 277;
-        } else if (!FFtp.RenameFile(FTempName, DestName, true)) {
-            // Some servers refuse to rename over an existing file.
-            FFtp.DeleteFile(DestName, true);
-            if (!FFtp.RenameFile(FTempName, DestName, true))
-                result = 281;
-        }
+        else if (!FFtp.RenameOver(FTempName, DestName))
+            result = 281;
         if (result == 0)
             FRenamed = true;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The workers that copy one file each while the engine's thread waits and
 // keeps its window live: TCopyThread copies to a local or network folder,
-// TWriteFtpThread uploads through the FTP client and can verify the upload
-// by downloading it again. Progress is kept in atomics that the waiting
+// TWriteFtpThread uploads through the remote folder (FTP or SFTP) and can
+// verify the upload by downloading it again. Progress is kept in atomics that the waiting
 // thread reads; the only signals between the threads are the user-break
 // flag, the client's abort flag and the finished state.
 #include <QDateTime>
@@ -10,7 +10,7 @@
 #include <QThread>
 #include <atomic>
 
-class TExtFtp;
+class TRemoteFolder;
 
 enum TFileAction {
     acNone, acCopy, acCompress, acUnCompress, acEncrypt, acDecrypt, acVerify, acZipVerify, acAddVerify,
@@ -67,10 +67,11 @@ private:
 
 class TWriteFtpThread : public TCopyThread {
 public:
-    // ADestName: the remote name in the client's current directory.
-    // ATempName: when set, the file goes up under this name and is renamed
-    // to ADestName after its size on the server was checked.
-    TWriteFtpThread(TExtFtp &AFtp, const QString &ASourceName, const QString &ADestDir, const QString &ADestName,
+    // ADestName: the remote name in the current remote folder, as the
+    // server spells it. ATempName: when set, the file goes up under this
+    // name and is renamed over ADestName after its size on the server was
+    // checked; a refused rename fails the copy and leaves ADestName alone.
+    TWriteFtpThread(TRemoteFolder &AFtp, const QString &ASourceName, const QString &ADestDir, const QString &ADestName,
                     bool AVerify, int ABufSize = 262144, const QString &ATempName = QString());
     ~TWriteFtpThread() override;
 
@@ -90,7 +91,7 @@ protected:
 private:
     int compare(class QIODevice &source, class QIODevice &copy);
 
-    TExtFtp &FFtp;
+    TRemoteFolder &FFtp;
     QString FDestDir;
     QString FTempName;
     bool FVerify;

@@ -299,7 +299,22 @@ bool TExtFtp::ReConnect(const QString &DirArg, bool Check, bool UpdateList)
     disconnect(false);
     if (!DoConnect(3, false))
         return false;
-    ChangeToDir(Dir);
+    ++fReconnects;
+    // The folder is a path the server gave, not a local name: no mapping.
+    if (!Dir.isEmpty()) {
+        // Back in the folder it was in, or no connection: an upload or a
+        // deletion after this must not land in the login folder.
+        try {
+            InvalidateListing();
+            cwd(MakeQuotedPath(Dir));
+        } catch (const EFtpError &e) {
+            recordError(e);
+            return false;
+        }
+        QString now;
+        if (ReadCurrentDir(now))
+            fCurrentDir = now;
+    }
     if (UpdateList)
         GetFileList();
     return true;
@@ -383,6 +398,7 @@ bool TExtFtp::reconnectAndChangeDir(const QString &DName)
     const QString back = fCurrentDir;
     if (!DoConnect(1, false))
         return false;
+    ++fReconnects;
     try {
         if (!DName.startsWith(QLatin1Char('/')) && !back.isEmpty())
             cwd(MakeQuotedPath(back));
@@ -782,7 +798,12 @@ bool TExtFtp::DeleteFile(const QString &FName, bool InitListing)
 {
     if (InitListing)
         InvalidateListing();
-    const QString name = MakeQuotedPath(ModifyName(FName));
+    return deleteRaw(ModifyName(FName));
+}
+
+bool TExtFtp::deleteRaw(const QString &rawName)
+{
+    const QString name = MakeQuotedPath(rawName);
     for (int round = 0; round <= MaxRepeats; ++round) {
         try {
             dele(name);
@@ -860,8 +881,10 @@ bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool In
         sleepMs(200);
         if (!ReConnect(fCurrentDir, false, true))
             return false;
-        // The rename may have happened before the connection broke.
-        if (FList.IndexOf(ModifyName(NewName)) >= 0)
+        // The rename may have happened before the connection broke: only
+        // when the old name is gone and the new one is there. A file of the
+        // new name alone is the old copy it was to replace.
+        if (FList.IndexOf(ModifyName(OldName)) < 0 && FList.IndexOf(ModifyName(NewName)) >= 0)
             return true;
     }
     return false;
@@ -876,35 +899,7 @@ bool TExtFtp::enterTreeDir(const QString &DName, int depth)
 {
     if (depth == 0)
         return ChangeToDir(DName);
-    // A listed sub-folder: it must lie inside the tree and not too deep.
-    // A link the server lists as a folder, or a name it maps elsewhere,
-    // would take a deletion out of the tree or round in a circle.
-    if (depth > MaxTreeDepth) {
-        SetIndyError(QStringLiteral("Folder \"%1\" is nested deeper than %2 levels").arg(DName).arg(MaxTreeDepth));
-        log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
-        return false;
-    }
-    const QString parent = fCurrentDir;
-    if (parent.isEmpty() || !ChangeToDir(DName))
-        return false;
-    QString now;
-    ReadCurrentDir(now); // an unreadable answer counts as elsewhere
-    const QString expected = (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + DName;
-    if (now.compare(expected, Qt::CaseInsensitive) == 0) {
-        fCurrentDir = now;
-        return true;
-    }
-    SetIndyError(QStringLiteral("Folder \"%1\" leads to \"%2\", outside \"%3\"").arg(DName, now, parent));
-    log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
-    InvalidateListing();
-    try {
-        cwd(MakeQuotedPath(ModifyName(parent)));
-        fCurrentDir = parent;
-    } catch (const EFtpError &e) {
-        recordError(e);
-        fCurrentDir = GetCurrentDir();
-    }
-    return false;
+    return EnterFolder(DName, depth);
 }
 
 int TExtFtp::dirFiles(const QString &DName, int depth)
@@ -1012,8 +1007,9 @@ int TExtFtp::RepeatTransfer(const QString &what, int failCode, const std::functi
 {
     if (!ReConnect(fCurrentDir, true, true))
         return frNoConnection;
+    // fCancel is not cleared here: a Cancel that came before the transfer
+    // started must stop it, not be lost.
     fAborted = false;
-    fCancel = false;
     settings().keepAlive = UseKeepAlive;
     int result = failCode;
     for (int round = 0; round <= MaxRepeats; ++round) {
@@ -1044,7 +1040,12 @@ int TExtFtp::RepeatTransfer(const QString &what, int failCode, const std::functi
 
 int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
 {
-    const QString name = MakeQuotedPath(ModifyName(ADestFile));
+    return flushRaw(ASource, ModifyName(ADestFile), AAppend);
+}
+
+int TExtFtp::flushRaw(QIODevice &ASource, const QString &rawName, bool AAppend)
+{
+    const QString name = MakeQuotedPath(rawName);
     const qint64 start = ASource.isSequential() ? -1 : ASource.pos();
     return RepeatTransfer(
         QStringLiteral("upload"), frUploadFailed,
@@ -1074,7 +1075,12 @@ static void resetDestination(QIODevice &dest)
 
 int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
 {
-    const QString name = MakeQuotedPath(ModifyName(ASourceFile));
+    return fillRaw(ModifyName(ASourceFile), ADest);
+}
+
+int TExtFtp::fillRaw(const QString &rawName, QIODevice &ADest)
+{
+    const QString name = MakeQuotedPath(rawName);
     return RepeatTransfer(
         QStringLiteral("download"), frDownloadFailed,
         [&] {
@@ -1095,4 +1101,272 @@ int TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
     if (!f.open(QIODevice::ReadOnly))
         return frSourceMissing;
     return Flush(f, ADestFile, false);
+}
+
+// ---------------------------------------------------------------- the remote folder of a run
+
+namespace {
+QString childPath(const QString &parent, const QString &name)
+{
+    return (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + name;
+}
+
+QString parentPath(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    // Servers on case-blind file systems may answer in another case.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+void TExtFtp::Abort()
+{
+    fCancel = true;
+    fAborted = true;
+    breakConnection();
+}
+
+QString TExtFtp::ServerFolder()
+{
+    QString dir;
+    return ReadCurrentDir(dir) ? dir : QString();
+}
+
+bool TExtFtp::EnterPath(const QString &path, bool create)
+{
+    const bool ok = create ? ForceDir(path) : (path.isEmpty() || ChangeToDir(path));
+    if (!ok)
+        return false;
+    const QString now = ServerFolder();
+    if (now.isEmpty())
+        return false;
+    fCurrentDir = now;
+    return true;
+}
+
+bool TExtFtp::reconnectInto(const QString &dir, const QString &what)
+{
+    LogReconnect(what);
+    sleepMs(200);
+    disconnect(false);
+    if (!DoConnect(3, false))
+        return false;
+    ++fReconnects;
+    InvalidateListing();
+    try {
+        cwd(MakeQuotedPath(dir));
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+    return true;
+}
+
+bool TExtFtp::EnterFolder(const QString &name, int depth)
+{
+    if (depth > MaxFolderDepth) {
+        SetIndyError(QStringLiteral("Folder \"%1\" is nested deeper than %2 levels").arg(name).arg(MaxFolderDepth));
+        log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
+        return false;
+    }
+    const QString parent = fCurrentDir;
+    if (parent.isEmpty()) {
+        SetIndyError(QStringLiteral("The current folder is not known"));
+        return false;
+    }
+    InvalidateListing();
+    try {
+        cwd(MakeQuotedPath(name));
+    } catch (const EFtpError &e) {
+        recordError(e);
+        // Refused: still in the parent. Lost: back into the parent, so the
+        // caller's idea of where it is stays true.
+        if (e.isConnectionLoss() && reconnectInto(parent, QStringLiteral("change directory")))
+            fCurrentDir = ServerFolder();
+        return false;
+    }
+    const QString now = ServerFolder(); // an unreadable answer counts as elsewhere
+    const QString expected = childPath(parent, name);
+    if (!now.isEmpty() && samePath(now, expected)) {
+        fCurrentDir = now;
+        return true;
+    }
+    const QString why = QStringLiteral("Folder \"%1\" leads to \"%2\", outside \"%3\"").arg(name, now, parent);
+    log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + why);
+    InvalidateListing();
+    try {
+        cwd(MakeQuotedPath(parent));
+        fCurrentDir = parent;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        if (!e.isConnectionLoss() || !reconnectInto(parent, QStringLiteral("change directory")))
+            fCurrentDir = QString();
+        else
+            fCurrentDir = ServerFolder();
+    }
+    SetIndyError(why);
+    return false;
+}
+
+bool TExtFtp::LeaveFolder()
+{
+    const QString here = fCurrentDir;
+    if (here.isEmpty()) {
+        SetIndyError(QStringLiteral("The current folder is not known"));
+        return false;
+    }
+    const QString parent = parentPath(here);
+    InvalidateListing();
+    try {
+        cdup();
+    } catch (const EFtpError &e) {
+        recordError(e);
+        // The CDUP may or may not have happened: a new connection goes to
+        // the parent by its full path.
+        if (!e.isConnectionLoss() || !reconnectInto(parent, QStringLiteral("change directory up"))) {
+            fCurrentDir = e.isConnectionLoss() ? QString() : here;
+            return false;
+        }
+    }
+    const QString now = ServerFolder();
+    fCurrentDir = now;
+    if (!now.isEmpty() && samePath(now, parent))
+        return true;
+    SetIndyError(QStringLiteral("Going up from \"%1\" led to \"%2\"").arg(here, now));
+    log(TFtpLogKind::Error, fIdError);
+    return false;
+}
+
+bool TExtFtp::ListFolder(TRemoteListing &entries)
+{
+    entries.clear();
+    if (!CheckDirectoryListing())
+        return false;
+    entries.reserve(fListing.size());
+    for (const TFtpListEntry &e : fListing) {
+        TRemoteEntry r;
+        r.name = e.name;
+        r.isDir = e.type == TFtpListEntry::Dir;
+        r.isLink = e.type == TFtpListEntry::Link;
+        r.size = e.size;
+        if (e.modified.isValid())
+            r.modified = e.timeIsUtc ? e.modified.toUTC() : e.modified.toUTC();
+        r.exactTime = fListingMlsd && e.timeIsUtc;
+        entries.push_back(r);
+    }
+    return true;
+}
+
+bool TExtFtp::MakeFolder(const QString &name)
+{
+    InvalidateListing();
+    try {
+        const TFtpReply r = mkd(MakeQuotedPath(name));
+        Q_UNUSED(r);
+        return true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+}
+
+bool TExtFtp::RemoveFolder(const QString &name)
+{
+    InvalidateListing();
+    try {
+        rmd(MakeQuotedPath(name));
+        return true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
+}
+
+int TExtFtp::Upload(QIODevice &source, const QString &name, const TRemoteProgress &progress)
+{
+    InvalidateListing();
+    OnWork = progress;
+    const int r = flushRaw(source, name, false);
+    OnWork = nullptr;
+    return r;
+}
+
+int TExtFtp::Download(const QString &name, QIODevice &dest, const TRemoteProgress &progress)
+{
+    OnWork = progress;
+    const int r = fillRaw(name, dest);
+    OnWork = nullptr;
+    return r;
+}
+
+qint64 TExtFtp::FileSize(const QString &name)
+{
+    try {
+        return size(MakeQuotedPath(name));
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return -1;
+    }
+}
+
+QDateTime TExtFtp::FileTime(const TRemoteEntry &entry)
+{
+    if (entry.exactTime && entry.modified.isValid())
+        return entry.modified;
+    const QDateTime t = GetModTime(MakeQuotedPath(entry.name), false);
+    return t.isValid() ? t.toUTC() : QDateTime();
+}
+
+bool TExtFtp::RenameOver(const QString &from, const QString &to)
+{
+    InvalidateListing();
+    for (int round = 0; round <= MaxRepeats; ++round) {
+        try {
+            rename(MakeQuotedPath(from), MakeQuotedPath(to));
+            return true;
+        } catch (const EFtpError &e) {
+            recordError(e);
+            if (!e.isConnectionLoss() || round == MaxRepeats)
+                return false;
+        }
+        const QString here = fCurrentDir;
+        if (here.isEmpty() || !reconnectInto(here, QStringLiteral("rename file")))
+            return false;
+        fCurrentDir = here;
+        // Done before the connection broke only when the old name is gone
+        // and the new one is there.
+        TRemoteListing now;
+        if (!ListFolder(now))
+            return false;
+        bool hasFrom = false, hasTo = false;
+        for (const TRemoteEntry &e : now) {
+            hasFrom = hasFrom || e.name == from;
+            hasTo = hasTo || e.name == to;
+        }
+        if (!hasFrom)
+            return hasTo;
+    }
+    return false;
+}
+
+bool TExtFtp::RemoveFile(const QString &name)
+{
+    InvalidateListing();
+    return deleteRaw(name);
+}
+
+bool TExtFtp::SetFileTime(const QString &name, const QDateTime &utc)
+{
+    try {
+        setModTime(MakeQuotedPath(name), MdtmIsUtc() ? utc.toUTC() : utc.toUTC().addSecs(qint64(TimeOffset) * 60));
+        return true;
+    } catch (const EFtpError &e) {
+        recordError(e);
+        return false;
+    }
 }

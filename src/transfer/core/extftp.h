@@ -9,6 +9,7 @@
 #include "transfer/core/ftplogfile.h"
 #include "transfer/core/ftpparams.h"
 #include "transfer/core/ftptls.h"
+#include "transfer/core/remotefolder.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -78,7 +79,7 @@ bool FtpPathIsBelow(const QString &path, const QString &dir);
 using TGetPassword = std::function<void(QByteArray &password)>;
 using TConfirmPeerCert = std::function<bool(const TCerticateInfo &info)>;
 
-class TExtFtp : public TFtpClient {
+class TExtFtp : public TFtpClient, public TRemoteFolder {
 public:
     // Path: the program's folder (with trailing "/"); the others as in TFtpCertSettings.
     TExtFtp(const QString &Path, const QString &Root, const QString &Cert, const QString &Key, const QByteArray &Pwd);
@@ -88,7 +89,7 @@ public:
     static constexpr int MaxRepeats = 3;
     // Sub-folder levels the tree walkers (DirFiles, DeleteTree,
     // DeleteEmptyDirs) enter below the folder they were given.
-    static constexpr int MaxTreeDepth = 64;
+    static constexpr int MaxTreeDepth = MaxFolderDepth;
 
     // ---- properties
     TFileList &FileList() { return FList; }
@@ -148,9 +149,6 @@ public:
     bool ReConnect(const QString &Dir, bool Check, bool UpdateList);
     // Lets a running upload or download finish its command, then stop retrying.
     void AbortTransfer() { fAborted = true; }
-    // Stops the running transfer at its next block (result 128); may be
-    // called from another thread.
-    void CancelTransfer() { fCancel = true; }
     void Disconnect() { disconnect(true); }
 
     // ---- encoding
@@ -210,6 +208,32 @@ public:
     // Pass phrase of the client key (settings value).
     void SetCertPassword(const QByteArray &pwd) { fCertPwd = pwd; }
 
+    // ---- the remote folder of a publishing run (names as the server spells them)
+    bool IsConnected() const override { return isConnected(); }
+    void Abort() override;
+    int TakeReconnects() override { return fReconnects.exchange(0); }
+    QString TakeError() override { return IndyError(); }
+    QString LoginFolder() const override { return fDir; }
+    QString ServerFolder() override;
+    QString KnownFolder() const override { return fCurrentDir; }
+    bool EnterPath(const QString &path, bool create) override;
+    bool EnterFolder(const QString &name, int depth) override;
+    bool LeaveFolder() override;
+    bool ListFolder(TRemoteListing &entries) override;
+    bool MakeFolder(const QString &name) override;
+    bool RemoveFolder(const QString &name) override;
+    int Upload(QIODevice &source, const QString &name, const TRemoteProgress &progress) override;
+    int Download(const QString &name, QIODevice &dest, const TRemoteProgress &progress) override;
+    void CancelTransfer() override { fCancel = true; }
+    qint64 FileSize(const QString &name) override;
+    QDateTime FileTime(const TRemoteEntry &entry) override;
+    bool RenameOver(const QString &from, const QString &to) override;
+    bool RemoveFile(const QString &name) override;
+    bool SetFileTime(const QString &name, const QDateTime &utc) override;
+    QString MapLocalName(const QString &localName) const override { return ModifyName(localName); }
+    // A new run: a Cancel of the previous one no longer applies.
+    void ClearCancel() { fCancel = false; }
+
 private:
     // Runs one transfer, reconnecting and repeating it (at most MaxRepeats
     // times) after a lost connection or a time-out; `final` may end the
@@ -220,6 +244,12 @@ private:
     void log(TFtpLogKind kind, const QString &text);
     void recordError(const EFtpError &e) { SetIndyError(e.message()); }
     bool reconnectAndChangeDir(const QString &DName);
+    // The raw forms: `name` goes to the server as it is.
+    int flushRaw(QIODevice &ASource, const QString &name, bool AAppend);
+    int fillRaw(const QString &name, QIODevice &ADest);
+    bool deleteRaw(const QString &name);
+    // Back to an absolute folder after a lost connection.
+    bool reconnectInto(const QString &dir, const QString &what);
     void takeDirFromReply(const QString &DName);
     bool fillList(TFileList &List, bool dirs);
     // Tree walkers: depth 0 is the caller's folder, deeper ones come from listings.
@@ -236,6 +266,7 @@ private:
     bool fUTF8 = false;
     std::atomic<bool> fAborted{false};
     std::atomic<bool> fCancel{false};
+    std::atomic<int> fReconnects{0};
     QString fDir;
     QString fCurrentDir;
     QString FChangeDirResponse;

@@ -67,6 +67,8 @@ public:
     // QUIT when connected and sendQuit; closes the socket in any case.
     void disconnect(bool sendQuit = true);
     bool isConnected() const { return m_control.socket().isOpen(); }
+    // Any thread: breaks the control connection at once (see TFtpSocket::shutdownNow).
+    void breakConnection() { m_control.socket().shutdownNow(); }
     // The last connect failed because the server refused the password
     // (a 5xx reply to PASS), not for a reason another try could change.
     bool loginRefused() const { return m_loginRefused; }

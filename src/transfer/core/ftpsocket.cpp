@@ -491,11 +491,19 @@ void TFtpSocket::close()
         m_ssl = nullptr;
     }
     if (m_fd >= 0) {
+        std::lock_guard<std::mutex> lock(m_closing);
         ::close(m_fd);
         m_fd = -1;
     }
     m_buffer.clear();
     m_eof = false;
+}
+
+void TFtpSocket::shutdownNow()
+{
+    std::lock_guard<std::mutex> lock(m_closing);
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
 }
 
 TFtpListener::~TFtpListener() { close(); }

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 typedef struct ssl_st SSL;
@@ -51,13 +53,17 @@ public:
     // server sees a clean end of an upload.
     void finishSending(int timeoutMs);
     void close();
+    // Any thread: shuts the connection down so that a blocked connect, read
+    // or write of the owning thread fails at once; the owner still closes it.
+    void shutdownNow();
 
 private:
     enum class Wait { Read, Write };
     bool pollFd(Wait w, int timeoutMs);
     void failSsl(const char *what, int ret);
 
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
+    std::mutex m_closing; // between close() and shutdownNow()
     SSL *m_ssl = nullptr;
     QByteArray m_buffer; // read ahead of line reads
     bool m_eof = false;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -45,6 +46,15 @@ public:
             std::lock_guard<std::mutex> lock(FMutex);
             FJob = job;
             FBusy = true;
+        }
+        FWake.notify_all();
+    }
+    // Lets the thread end once the running copy is done, without waiting.
+    void Quit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FQuit = true;
         }
         FWake.notify_all();
     }
@@ -162,6 +172,41 @@ bool isInside(const QString &inner, const QString &outer)
     return paths::IsSameOrSubFolder(inner, outer, Qt::CaseSensitive);
 }
 
+QString childPath(const QString &parent, const QString &name)
+{
+    return (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + name;
+}
+
+QString parentPath(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Servers on case-blind file systems may report a folder in another case.
+bool samePath(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// ".git", ".svn", ".htaccess": never the project's pages, never published,
+// never removed by a synchronisation.
+bool isHiddenName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// The program's own working files beside the pages: the old page the
+// template expansion keeps ("x.html.bak") and the editor's safety copies
+// ("x.html.tsv").
+bool isWorkingFile(const QString &name)
+{
+    if (name.endsWith(QLatin1String(".html.bak"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".htm.bak"), Qt::CaseInsensitive))
+        return true;
+    return name.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) && name.chopped(4).contains(QLatin1Char('.'));
+}
+
 } // namespace
 
 QString PlannedReasonText(TPlannedAction::Reason r)
@@ -183,6 +228,7 @@ struct TPublisher::Impl {
     TPublisher *q;
     TProjectInfo &project;
     TExtFtp &ftp;
+    TRemoteFolder &remote;      // the same client, as the walks see it
     TPublishObserver &obs;
     TPublishLogSettings logSettings;
 
@@ -198,36 +244,73 @@ struct TPublisher::Impl {
     bool remoteTrouble = false; // a listing or the connection failed
     QString remotePrefix;       // path below the remote root of the current walk (plan paths)
     int virtualDepth = 0;       // dry run: levels of remote folders that do not exist yet
+    QString remoteDir;          // the remote folder the walk is in, as the server confirmed it
+    int walkDepth = 0;          // levels the walk entered below the destination
+    bool placeLost = false;     // the walk no longer knows where it is on the server
+    bool folderFailed = false;  // a remote folder could not be made or entered
+    bool timeWarned = false;    // the server refused to set a file's time (logged once)
+    bool previewing = false;    // listing the deletions before asking: nothing is logged
+    bool restrictDeletes = false; // only what the user saw in the list may go
+    QSet<QString> allowedDeletes;
 
     TPublishProgress prog;
     QElapsedTimer clock;
     qint64 copiedBytes = 0;
     QElapsedTimer lastPump;
 
-    std::mutex protoMutex;
-    std::vector<std::pair<TFtpLogKind, QString>> protoQueue;
+    // The client's protocol lines, queued by whatever thread it runs on.
+    // Shared with the client's log hook, so that a worker left running after
+    // the publisher went away still has somewhere to write.
+    struct ProtoQueue {
+        std::mutex mutex;
+        std::vector<std::pair<TFtpLogKind, QString>> lines;
+    };
+    std::shared_ptr<ProtoQueue> proto = std::make_shared<ProtoQueue>();
     std::unique_ptr<TCopyThread> lingering; // a worker that did not end after Cancel
-    TCopyLane lane;                         // declared after lingering: joined before it goes
+    std::unique_ptr<TCopyLane> lane = std::make_unique<TCopyLane>();
+    // A connection attempt still running after Cancel (its thread owns it).
+    std::shared_ptr<std::atomic<bool>> connecting;
 
     Impl(TPublisher *p, TProjectInfo &pr, TExtFtp &f, TPublishObserver &o, const TPublishLogSettings &l)
-        : q(p), project(pr), ftp(f), obs(o), logSettings(l)
+        : q(p), project(pr), ftp(f), remote(f), obs(o), logSettings(l)
     {
     }
 
     bool stopped() const { return q->FStopped.load(); }
 
-    // ---- log
-    void line(int indent, const QString &text) { log->WriteLine(indent, text); }
-    void error(int indent, const QString &text) { log->WriteError(indent, text); }
-    void directory(int indent, const QString &folder) { log->WriteDirectory(indent, true, folder); }
+    // ---- log (quiet while the deletions are listed before the question)
+    void line(int indent, const QString &text)
+    {
+        if (!previewing)
+            log->WriteLine(indent, text);
+    }
+    void error(int indent, const QString &text)
+    {
+        if (!previewing)
+            log->WriteError(indent, text);
+    }
+    void directory(int indent, const QString &folder)
+    {
+        if (!previewing)
+            log->WriteDirectory(indent, true, folder);
+    }
+    // A message that ends the run goes to the log too, on one line.
+    void runMessage(TPublishResult &r, TPublishMessageKind kind, const QString &text)
+    {
+        r.Message = text;
+        QString one = text;
+        one.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        error(2, one.simplified());
+        obs.Message(kind, text);
+    }
 
     // ---- events
     void drainProtocol()
     {
         std::vector<std::pair<TFtpLogKind, QString>> lines;
         {
-            std::lock_guard<std::mutex> lock(protoMutex);
-            lines.swap(protoQueue);
+            std::lock_guard<std::mutex> lock(proto->mutex);
+            lines.swap(proto->lines);
         }
         for (const auto &l : lines)
             obs.ProtocolLine(l.first, l.second);
@@ -258,10 +341,10 @@ struct TPublisher::Impl {
     {
         const QDir dir(joinPath(srcRoot, sub));
         if (recurse)
-            for (const QString &d : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            for (const QString &d : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
                 scan(srcRoot, joinPath(sub, d), mask, recurse, useTypes);
         for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (!acceptFile(fi.fileName(), mask, useTypes))
+            if (!acceptFile(fi.fileName(), mask, useTypes) || fi.isSymLink())
                 continue;
             ++prog.filesTotal;
             prog.bytesTotal += fi.size();
@@ -270,11 +353,42 @@ struct TPublisher::Impl {
 
     bool acceptFile(const QString &name, const QString &mask, bool useTypes) const
     {
-        if (name.startsWith(QLatin1Char('~')))
+        if (name.startsWith(QLatin1Char('~')) || isHiddenName(name) || isWorkingFile(name))
             return false;
         if (exactName ? name != mask : !matchesNameMask(name, mask))
             return false;
         return !useTypes || filter.MatchesFileName(name);
+    }
+
+    // The sub-folders a walk enters: not hidden ones, and never a link
+    // (logged: its target lies elsewhere).
+    QStringList localFolders(const QDir &dir, const QString &sub)
+    {
+        QStringList out;
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (isHiddenName(fi.fileName()))
+                continue;
+            if (fi.isSymLink()) {
+                line(6, tl("Symbolic link not followed: ") + joinPath(sub, fi.fileName()));
+                continue;
+            }
+            out << fi.fileName();
+        }
+        return out;
+    }
+    bool skippedLink(const QFileInfo &fi, const QString &sub)
+    {
+        if (!fi.isSymLink())
+            return false;
+        line(8, tl("Symbolic link not followed: ") + joinPath(sub, fi.fileName()));
+        return true;
+    }
+    // A template that did not expand: its page is not published, and the
+    // run does not end as a success.
+    void templateFailed(const QString &rel)
+    {
+        error(8, tl("Error expanding template: ") + rel);
+        fileFailed = true;
     }
 
     // The file that goes out for a found file: a template is expanded first
@@ -304,9 +418,13 @@ struct TPublisher::Impl {
         a.path = path;
         a.size = size;
         plan.push_back(a);
+        if (previewing)
+            return;
         obs.Planned(a);
         if (kind == TPlannedAction::paCopy)
             line(8, tl("Would copy: ") + lastPart(path) + QStringLiteral(" (") + PlannedReasonText(reason) + QLatin1Char(')'));
+        else if (kind == TPlannedAction::paDeleteDir)
+            line(6, tl("Would delete directory: ") + path);
         else
             line(8, tl("Would delete: ") + lastPart(path));
     }
@@ -314,10 +432,10 @@ struct TPublisher::Impl {
     // Runs one worker to its end. Waits in 10 ms steps; after Cancel the
     // worker gets a bounded time to stop, then it is reported and left to
     // finish on its own (the engine stays busy until it has).
-    int runWorker(std::unique_ptr<TCopyThread> &t, qint64 graceMs)
+    int runWorker(std::unique_ptr<TCopyThread> &t, qint64 graceMs, bool remoteCopy = false)
     {
-        lane.Start(t.get());
-        bool cancelSent = false;
+        lane->Start(t.get());
+        bool cancelSent = false, aborted = false;
         QElapsedTimer sinceCancel;
         while (!t->Done()) {
             if (stopped() && !cancelSent) {
@@ -325,13 +443,19 @@ struct TPublisher::Impl {
                 cancelSent = true;
                 sinceCancel.start();
             }
+            // A transfer that does not see the cancel at its next block is
+            // waiting on the server: the connection is broken off.
+            if (remoteCopy && cancelSent && !aborted && sinceCancel.elapsed() > 2000) {
+                remote.Abort();
+                aborted = true;
+            }
             if (cancelSent && sinceCancel.elapsed() > graceMs) {
                 error(8, tl("The copy does not end after Cancel"));
                 obs.SetError(tl("The copy does not end after Cancel"));
                 lingering = std::move(t);
                 return 128;
             }
-            lane.Wait(10);
+            lane->Wait(10);
             prog.fileDone = qMax<qint64>(0, t->Count());
             if (t->Action() == acCopy || t->Action() == acFtpWrite)
                 prog.fileSize = t->StageSize();
@@ -341,7 +465,7 @@ struct TPublisher::Impl {
                 lastPump.restart();
             }
         }
-        lane.Wait(-1);
+        lane->Wait(1000); // the copy is done; the lane only marks itself free
         const int code = t->ErrorCode();
         if (code == 0)
             copiedBytes += t->StageSize();
@@ -370,7 +494,7 @@ struct TPublisher::Impl {
         const QDir src(srcFolder);
         bool result = true;
         if (recurse) {
-            for (const QString &d : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+            for (const QString &d : localFolders(src, sub)) {
                 if (!copyLocal(srcRoot, destRoot, joinPath(sub, d), mask, recurse, useTypes, overwrite, caseMode, NCop))
                     return false;
                 if (stopped())
@@ -382,10 +506,11 @@ struct TPublisher::Impl {
         for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             if (stopped() || !result)
                 break;
-            if (!acceptFile(fi.fileName(), mask, useTypes))
+            if (!acceptFile(fi.fileName(), mask, useTypes) || skippedLink(fi, sub))
                 continue;
             const QString source = sourceFor(fi);
             if (source.isEmpty()) {
+                templateFailed(joinPath(sub, fi.fileName()));
                 fileHandled(fi.size());
                 continue;
             }
@@ -451,6 +576,22 @@ struct TPublisher::Impl {
         return QString();
     }
 
+    // Does the source folder hold the file the destination's `name` came
+    // from? A template is the source of its page.
+    static bool hasLocalSource(const QDir &src, const QString &name, TTextChange caseMode)
+    {
+        if (!findByMappedName(src, QDir::Files, name, caseMode).isEmpty())
+            return true;
+        const QFileInfo fi(name);
+        if (fi.suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) != 0)
+            return false;
+        const QString base = fi.completeBaseName();
+        for (const QString &n : src.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (IsTemplateName(n) && applyCase(QFileInfo(n).completeBaseName(), caseMode) == base)
+                return true;
+        return false;
+    }
+
     // hasSource: the destination folder has a source folder (srcSub).
     void syncLocal(const QString &srcRoot, const QString &destRoot, const QString &srcSub, const QString &destSub,
                    bool hasSource, const QString &mask, bool recurse, bool useTypes, TTextChange caseMode, int &NDel)
@@ -464,7 +605,7 @@ struct TPublisher::Impl {
         const QString srcFolder = joinPath(srcRoot, srcSub);
         const QDir src(srcFolder);
         if (recurse) {
-            for (const QString &d : dest.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+            for (const QString &d : dest.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
                 if (stopped())
                     return;
                 // A destination folder without a source counterpart: its
@@ -480,17 +621,19 @@ struct TPublisher::Impl {
             if (stopped())
                 return;
             const QString name = fi.fileName();
-            if (name.startsWith(QLatin1Char('~')))
+            if (name.startsWith(QLatin1Char('~')) || isHiddenName(name))
                 continue;
             if (!matchesNameMask(name, mask) || (useTypes && !filter.MatchesFileName(name)))
                 continue;
-            if (hasSource && !findByMappedName(src, QDir::Files, name, caseMode).isEmpty())
+            if (hasSource && hasLocalSource(src, name, caseMode))
                 continue;
             const QString rel = joinPath(destSub, name);
             if (dryRun) {
                 planned(TPlannedAction::paDelete, TPlannedAction::prOrphan, rel, fi.size());
                 continue;
             }
+            if (!deletionConfirmed(TPlannedAction::paDelete, rel))
+                continue;
             // QFile::remove takes a link itself, never its target.
             if (QFile::remove(fi.absoluteFilePath())) {
                 ++NDel;
@@ -536,6 +679,8 @@ struct TPublisher::Impl {
                     planned(TPlannedAction::paDelete, TPlannedAction::prTree, rel, e.size());
                     continue;
                 }
+                if (!deletionConfirmed(TPlannedAction::paDelete, rel))
+                    continue;
                 obs.SetPosition(0);
                 if (QFile::remove(e.absoluteFilePath())) {
                     ++NDel;
@@ -549,7 +694,14 @@ struct TPublisher::Impl {
                 pump();
             }
         }
-        if (dryRun || stopped())
+        if (stopped())
+            return;
+        if (dryRun) {
+            if (!path.isEmpty())
+                planned(TPlannedAction::paDeleteDir, TPlannedAction::prTree, path, 0);
+            return;
+        }
+        if (!path.isEmpty() && !deletionConfirmed(TPlannedAction::paDeleteDir, path))
             return;
         if (QDir().rmdir(folder))
             line(6, tl("Directory deleted: ") + path);
@@ -560,61 +712,152 @@ struct TPublisher::Impl {
     }
 
     // ================================================================ remote
+    //
+    // The remote walks go through TRemoteFolder only. remoteDir is where the
+    // walk stands, as the server last confirmed it; a walk that loses track
+    // of it stops before anything lands in, or goes from, the wrong folder.
 
-    // Enters the remote sub-folder `name` below the current one; in a dry
-    // run a missing folder is entered "virtually". 1: entered, 0: virtual,
-    // -1: failed.
-    int enterRemote(const QString &name, bool create)
+    void losePlace(const QString &why)
     {
-        if (dryRun) {
-            if (virtualDepth > 0) {
-                ++virtualDepth;
-                return 0;
-            }
-            const QString keep = ftp.IndyError();
-            if (ftp.ChangeToDir(name))
-                return 1;
-            if (!ftp.Connected())
-                return -1;
-            Q_UNUSED(keep);
-            ++virtualDepth;
-            return 0;
-        }
-        if (create) {
-            if (!ftp.ForceDir(name))
-                return -1;
-            // A relative one-level ForceDir counts one level; leaving goes up one.
-            ftp.DCount = 0;
-            return 1;
-        }
-        return ftp.ChangeToDir(name) ? 1 : -1;
-    }
-    void leaveRemote(int entered)
-    {
-        if (entered == 0)
-            --virtualDepth;
-        else if (entered == 1 && !ftp.ChangeOneDirUp())
-            remoteTrouble = true;
-    }
-
-    // The files of the current remote folder, also as the client's own list
-    // (its time-stamp checks read that one).
-    bool listRemote(TFileList &files)
-    {
-        files.Clear();
-        if (virtualDepth > 0)
-            return true;
-        ftp.InvalidateListing();
-        if (ftp.GetFileList()) {
-            files = ftp.FileList();
-            return true;
-        }
+        if (!placeLost)
+            error(6, why);
+        placeLost = true;
         remoteTrouble = true;
+        fileFailed = true;
+    }
+
+    // After the client made a new connection (inside a listing, an upload,
+    // a deletion) the server's folder must be the one the walk is in.
+    bool confirmPlace()
+    {
+        if (placeLost)
+            return false;
+        if (virtualDepth > 0 || remote.TakeReconnects() == 0)
+            return true;
+        const QString now = remote.ServerFolder();
+        if (!now.isEmpty() && samePath(now, remoteDir))
+            return true;
+        // No answer: the link went again. The client's next reconnection
+        // goes back into its own folder by full path or fails, so that
+        // folder must be the walk's.
+        if (now.isEmpty() && samePath(remote.KnownFolder(), remoteDir))
+            return true;
+        losePlace(tl("After reconnecting, the server is in another directory: ") + now + QStringLiteral(" <> ") + remoteDir);
         return false;
     }
 
+    void logRemoteError(int indent)
+    {
+        const QString why = remote.TakeError();
+        if (!why.isEmpty())
+            error(indent, why);
+    }
+
+    static const TRemoteEntry *findEntry(const TRemoteListing &list, const QString &name)
+    {
+        for (const TRemoteEntry &e : list)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+
+    // Enters the sub-folder `name` (the server's spelling; rel names it in
+    // the log) of the current remote folder. `listed`: its entry in the
+    // current folder's listing, none when it is missing. With create a
+    // missing folder is made (a dry run enters it "virtually"). 1: entered,
+    // 0: virtual, -1: failed (logged).
+    int enterRemote(const QString &rel, const QString &name, bool create, const TRemoteEntry *listed)
+    {
+        if (virtualDepth > 0) {
+            ++virtualDepth;
+            return 0;
+        }
+        if (placeLost)
+            return -1;
+        if (listed && !listed->isDir) {
+            error(6, tl("Cannot create remote directory: ") + rel);
+            error(6, tl("A file of that name is in the way"));
+            return -1;
+        }
+        if (!listed) {
+            if (!create) {
+                error(6, tl("Directory not found: ") + rel);
+                return -1;
+            }
+            if (dryRun) {
+                ++virtualDepth;
+                return 0;
+            }
+            if (!remote.MakeFolder(name)) {
+                error(6, tl("Cannot create remote directory: ") + rel);
+                logRemoteError(6);
+                confirmPlace();
+                return -1;
+            }
+        }
+        const QString expected = childPath(remoteDir, name);
+        if (!remote.EnterFolder(name, walkDepth + 1)) {
+            error(6, tl("Directory not entered: ") + rel);
+            logRemoteError(6);
+            // The guarded entry stays in (or returns to) the parent.
+            if (!remote.IsConnected() || !samePath(remote.KnownFolder(), remoteDir))
+                losePlace(tl("Lost the remote directory: ") + remoteDir);
+            else
+                remote.TakeReconnects();
+            return -1;
+        }
+        if (!samePath(remote.KnownFolder(), expected)) {
+            losePlace(tl("Lost the remote directory: ") + expected);
+            return -1;
+        }
+        remote.TakeReconnects();
+        ++walkDepth;
+        remoteDir = remote.KnownFolder();
+        return 1;
+    }
+
+    bool leaveRemote(int entered)
+    {
+        if (entered == 0) {
+            --virtualDepth;
+            return true;
+        }
+        if (entered != 1)
+            return true;
+        --walkDepth;
+        if (placeLost)
+            return false;
+        const QString parent = parentPath(remoteDir);
+        if (!remote.LeaveFolder() || !samePath(remote.KnownFolder(), parent)) {
+            logRemoteError(6);
+            losePlace(tl("Lost the remote directory: ") + parent);
+            return false;
+        }
+        remote.TakeReconnects();
+        remoteDir = remote.KnownFolder();
+        return true;
+    }
+
+    // The entries of the current remote folder (none in a virtual one).
+    bool listRemote(TRemoteListing &entries)
+    {
+        entries.clear();
+        if (virtualDepth > 0)
+            return true;
+        if (placeLost)
+            return false;
+        const bool ok = remote.ListFolder(entries);
+        if (!confirmPlace())
+            return false;
+        if (!ok) {
+            remoteTrouble = true;
+            logRemoteError(6);
+        }
+        return ok;
+    }
+
     // Removes what a failed upload may have left, so that no shortened file
-    // passes for current on the next run.
+    // passes for current on the next run. name, tempName: the server's spelling.
     void cleanUpPartial(const QString &name, const QString &tempName, bool renamed)
     {
         if (renamed)
@@ -623,91 +866,148 @@ struct TPublisher::Impl {
         // clean-up would reconnect again, round after round, which keeps a
         // dead or silent link from ending the run for minutes. The next run
         // sends the file again (its size gives it away).
-        if (!ftp.Connected()) {
+        if (!remote.IsConnected()) {
             error(8, tl("Partly uploaded file left on the server: ") + (tempName.isEmpty() ? name : tempName));
             return;
         }
+        if (!confirmPlace())
+            return;
         if (!tempName.isEmpty()) {
-            if (!ftp.DeleteFile(tempName, true))
-                error(8, ftp.IndyError());
+            // The old file of the real name was never touched.
+            if (!remote.RemoveFile(tempName))
+                logRemoteError(8);
             return;
         }
-        if (ftp.DeleteFile(name, true))
+        if (remote.RemoveFile(name))
             return;
         // Where deleting is refused, the epoch makes the next run send it again.
-        if (!ftp.SetTimeStamp(name, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true))
+        if (!remote.SetFileTime(name, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)))
             error(8, tl("Partly uploaded file left on the server: ") + name);
     }
 
-    bool upload(const QString &srcRoot, const QString &sub, const QString &mask, bool recurse, bool useTypes,
-                bool overwrite, int &NCop)
+    // The remote time an uploaded file gets: its local time, a time in the
+    // future taken as now.
+    static QDateTime uploadTime(const QString &source)
     {
-        if (!dryRun && !ftp.Connected()) {
+        QDateTime t = QFileInfo(source).lastModified();
+        if (!t.isValid())
+            t = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (t > now.addDays(1))
+            t = now;
+        return t.toUTC();
+    }
+
+    // 0: no remote time, 1: remote more than 5 s older, 2: equal, 3: remote newer.
+    int compareRemote(const TRemoteEntry &e, const QDateTime &local)
+    {
+        if (virtualDepth > 0)
+            return 0;
+        const QDateTime t = remote.FileTime(e);
+        if (!t.isValid())
+            return 0;
+        const qint64 diffMs = t.toMSecsSinceEpoch() - local.toMSecsSinceEpoch();
+        return diffMs < -5000 ? 1 : diffMs > 5000 ? 3 : 2;
+    }
+
+    // parentList: the listing of the current remote folder when the caller
+    // has it (needed to enter sub).
+    bool upload(const QString &srcRoot, const QString &sub, const QString &mask, bool recurse, bool useTypes,
+                bool overwrite, int &NCop, const TRemoteListing *parentList = nullptr)
+    {
+        if (placeLost)
+            return false;
+        if (!dryRun && !remote.IsConnected()) {
             remoteTrouble = true;
             return false;
         }
         int entered = -2;
         if (!sub.isEmpty()) {
-            entered = enterRemote(lastPart(sub), true);
-            if (entered < 0 || stopped()) {
-                error(6, tl("Error creating directory: ") + sub);
-                if (!ftp.Connected()) {
+            TRemoteListing own;
+            if (!parentList && virtualDepth == 0) {
+                if (!listRemote(own)) {
+                    fileFailed = true;
+                    return false;
+                }
+                parentList = &own;
+            }
+            const QString name = remote.MapLocalName(lastPart(sub));
+            entered = enterRemote(sub, name, true, parentList ? findEntry(*parentList, name) : nullptr);
+            if (entered < 0) {
+                // The folder's files are missing on the server: the run fails,
+                // the other folders still go out.
+                fileFailed = true;
+                folderFailed = true;
+                if (placeLost || !remote.IsConnected()) {
                     remoteTrouble = true;
                     return false;
                 }
-                if (entered >= 0)
-                    leaveRemote(entered);
+                return true;
+            }
+            if (stopped()) {
+                leaveRemote(entered);
                 return true;
             }
         }
         const QString srcFolder = joinPath(srcRoot, sub);
         const QDir src(srcFolder);
         const QString prefix = joinPath(remotePrefix, sub);
+        TRemoteListing here;
+        if (!listRemote(here)) {
+            fileFailed = true;
+            if (entered >= 0)
+                leaveRemote(entered);
+            return false;
+        }
+        QHash<QString, int> index;
+        for (int i = 0; i < int(here.size()); ++i)
+            index.insert(here[size_t(i)].name, i);
+        bool result = true;
         if (recurse) {
-            for (const QString &d : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
-                if (!upload(srcRoot, joinPath(sub, d), mask, recurse, useTypes, overwrite, NCop))
-                    return false; // the connection or a file failed: every level returns
+            for (const QString &d : localFolders(src, sub)) {
+                if (!upload(srcRoot, joinPath(sub, d), mask, recurse, useTypes, overwrite, NCop, &here)) {
+                    result = false; // the connection or a file failed: every level returns
+                    break;
+                }
                 if (stopped())
                     break;
             }
-            obs.SetDirectory(sub);
-            directory(6, sub);
+            if (result) {
+                obs.SetDirectory(sub);
+                directory(6, sub);
+            }
         }
-        TFileList remote;
-        if (!listRemote(remote) && !ftp.Connected()) {
-            error(6, ftp.IndyError());
-            return false;
-        }
-        bool result = true;
         for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             if (stopped() || !result)
                 break;
-            if (!acceptFile(fi.fileName(), mask, useTypes))
+            if (!acceptFile(fi.fileName(), mask, useTypes) || skippedLink(fi, sub))
                 continue;
             const QString source = sourceFor(fi);
             if (source.isEmpty()) {
+                templateFailed(joinPath(sub, fi.fileName()));
                 fileHandled(fi.size());
                 continue;
             }
-            const QString name = QFileInfo(source).fileName();
-            const QString relName = joinPath(sub, name);
+            const QString localName = QFileInfo(source).fileName();
+            const QString name = remote.MapLocalName(localName);
+            const QString relName = joinPath(sub, localName);
             const qint64 size = QFileInfo(source).size();
-            const bool exists = remote.IndexOf(ftp.ModifyName(name)) >= 0;
+            const auto at = index.constFind(name);
+            const TRemoteEntry *entry = at == index.cend() ? nullptr : &here[size_t(*at)];
             bool send = overwrite;
-            TPlannedAction::Reason reason = exists ? TPlannedAction::prOverwrite : TPlannedAction::prNew;
+            TPlannedAction::Reason reason = entry ? TPlannedAction::prOverwrite : TPlannedAction::prNew;
             if (!send) {
-                if (!exists) {
+                if (!entry) {
                     send = true;
                 } else {
-                    QDateTime remoteTime;
-                    const int c = virtualDepth > 0 ? 0
-                                                   : ftp.CheckTimeStamp(name, fi.lastModified(), 5, remoteTime, false);
+                    const int c = compareRemote(*entry, fi.lastModified());
                     if (c == 0 || c == 1) {
                         send = true;
                         reason = TPlannedAction::prNewer;
-                    } else if (ftp.GetSize(remote, name) != size) {
+                    } else if (entry->size >= 0 && entry->size != size) {
                         // A file cut short by a lost connection carries a new
-                        // time; its size gives it away.
+                        // time; its size gives it away. So does a file whose
+                        // time the server would not set.
                         send = true;
                         reason = TPlannedAction::prSizeDiffers;
                     }
@@ -718,131 +1018,169 @@ struct TPublisher::Impl {
                 continue;
             }
             if (dryRun) {
-                planned(TPlannedAction::paCopy, reason, joinPath(prefix, ftp.ModifyName(name)), size);
+                planned(TPlannedAction::paCopy, reason, joinPath(prefix, name), size);
                 fileHandled(size);
                 continue;
+            }
+            if (!confirmPlace()) {
+                result = false;
+                break;
             }
             obs.SetPosition(0);
             obs.SetStatus(relName);
             prog.currentFile = relName;
             const QString tempName = atomic ? kPartPrefix + name : QString();
             std::unique_ptr<TCopyThread> t =
-                std::make_unique<TWriteFtpThread>(ftp, source, ftp.CurrentDir(), name, verify, kBufSize, tempName);
-            const int code = runWorker(t, qint64(transferTimeoutMs) + 5000);
+                std::make_unique<TWriteFtpThread>(remote, source, remoteDir, name, verify, kBufSize, tempName);
+            const int code = runWorker(t, qint64(transferTimeoutMs) + 5000, true);
             if (!t) {
                 // The worker still owns the client: touch nothing more.
                 obs.SetError(tl("Error: ") + relName);
-                error(8, tl("Error copying: ") + name);
+                error(8, tl("Error copying: ") + localName);
                 fileFailed = true;
                 remoteTrouble = true;
                 return false;
             }
-            if (code == 0) {
-                ftp.SetTimeStampFromFile(source, name, true);
+            if (code == 0 && !confirmPlace())
+                result = false;
+            if (code == 0 && result) {
+                if (!remote.SetFileTime(name, uploadTime(source)) && !timeWarned) {
+                    // Once a run: the next run then goes by size and the
+                    // server's own time.
+                    timeWarned = true;
+                    error(8, tl("The server does not take the files' times: ") + remote.TakeError());
+                }
                 ++NCop;
-                line(8, tl("File copied: ") + name + QStringLiteral(" - ") + TTransferLog::FormatLogTime(fi.lastModified()));
-            } else {
+                line(8, tl("File copied: ") + localName + QStringLiteral(" - ") + TTransferLog::FormatLogTime(fi.lastModified()));
+            } else if (code != 0) {
                 obs.SetError(tl("Error: ") + relName);
-                error(8, tl("Error copying: ") + name);
-                const QString why = ftp.IndyError();
-                if (!why.isEmpty())
-                    error(8, why);
+                error(8, tl("Error copying: ") + localName);
+                logRemoteError(8);
                 cleanUpPartial(name, tempName, static_cast<TWriteFtpThread *>(t.get())->Renamed());
                 fileFailed = true;
                 result = false;
-                if (!ftp.Connected())
+                if (!remote.IsConnected())
                     remoteTrouble = true;
             }
             fileHandled(size);
         }
-        if (entered >= 0)
-            leaveRemote(entered);
+        if (entered >= 0 && !leaveRemote(entered))
+            result = false;
         return result;
     }
 
-    // Local names of a folder as the server spells them.
-    QSet<QString> mappedNames(const QString &folder, QDir::Filters kind) const
+    // Names of a local folder's files as the server spells them; a template
+    // stands for the page it makes.
+    QSet<QString> sourceNames(const QString &folder) const
     {
         QSet<QString> set;
-        for (const QString &n : QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            set.insert(ftp.ModifyName(n));
+        for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            set.insert(remote.MapLocalName(n));
+            if (IsTemplateName(n))
+                set.insert(remote.MapLocalName(paths::ChangeFileExt(n, QStringLiteral(".html"))));
+        }
         return set;
     }
 
     // hasSource: the remote folder has a local counterpart (srcSub).
+    // remoteSub: the path of server names below the walk's start; listed:
+    // the entry of its last part in the parent's listing.
     void syncRemote(const QString &srcRoot, const QString &srcSub, const QString &remoteSub, bool hasSource,
-                    const QString &mask, bool recurse, bool useTypes, int &NDel)
+                    const QString &mask, bool recurse, bool useTypes, int &NDel, const TRemoteEntry *listed = nullptr)
     {
-        if (!dryRun && !ftp.Connected()) {
+        if (placeLost)
+            return;
+        if (!dryRun && !remote.IsConnected()) {
             remoteTrouble = true;
             return;
         }
         int entered = -2;
         if (!remoteSub.isEmpty()) {
-            entered = enterRemote(lastPart(remoteSub), false);
-            if (entered < 0 || stopped()) {
-                error(6, tl("Error creating directory: ") + remoteSub);
-                if (!ftp.Connected())
+            TRemoteListing own;
+            if (!listed && virtualDepth == 0) {
+                if (!listRemote(own))
+                    return;
+                listed = findEntry(own, lastPart(remoteSub));
+            }
+            entered = enterRemote(remoteSub, lastPart(remoteSub), false, listed);
+            if (entered < 0) {
+                if (placeLost || !remote.IsConnected())
                     remoteTrouble = true;
-                if (entered >= 0)
-                    leaveRemote(entered);
+                return;
+            }
+            if (stopped()) {
+                leaveRemote(entered);
                 return;
             }
         }
         const QString srcFolder = joinPath(srcRoot, srcSub);
-        // One listing serves the files and the sub-folders.
-        TFileList remote;
-        const bool listed = listRemote(remote);
+        TRemoteListing here;
+        if (!listRemote(here)) {
+            fileFailed = true;
+            if (entered >= 0)
+                leaveRemote(entered);
+            return;
+        }
         if (recurse && virtualDepth == 0) {
-            TDirectoryList dirs;
-            if (!listed || !ftp.GetDirList(dirs)) {
-                remoteTrouble = true;
-            } else {
-                const QDir src(srcFolder);
-                for (int i = 0; i < dirs.Count() && !stopped(); ++i) {
-                    const QString d = dirs.Name(i);
-                    QString found;
-                    if (hasSource)
-                        for (const QString &n : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
-                            if (ftp.ModifyName(n) == ftp.ModifyName(d)) {
-                                found = n;
-                                break;
-                            }
-                    syncRemote(srcRoot, joinPath(srcSub, found), joinPath(remoteSub, d), !found.isEmpty(), mask, recurse,
-                               useTypes, NDel);
-                    if (remoteTrouble && !ftp.Connected())
-                        return;
-                }
+            const QStringList localDirs = hasSource ? localFolders(QDir(srcFolder), QString()) : QStringList();
+            for (const TRemoteEntry &e : here) {
+                if (stopped() || placeLost)
+                    break;
+                // Hidden folders are not the project's; a link is never entered.
+                if (!e.isDir || e.isLink || isHiddenName(e.name))
+                    continue;
+                QString found;
+                for (const QString &n : localDirs)
+                    if (remote.MapLocalName(n) == e.name) {
+                        found = n;
+                        break;
+                    }
+                // A folder the project does not have loses its files; a
+                // link there goes itself, and nothing behind it.
+                if (found.isEmpty() && removedAsLink(e.name, joinPath(remotePrefix, joinPath(remoteSub, e.name)), NDel))
+                    continue;
+                syncRemote(srcRoot, joinPath(srcSub, found), joinPath(remoteSub, e.name), !found.isEmpty(), mask, recurse,
+                           useTypes, NDel, &e);
+                if (placeLost || (remoteTrouble && !remote.IsConnected()))
+                    break;
             }
         }
         obs.SetDirectory(remoteSub);
         directory(6, remoteSub);
         // Compared as the upload names them, so a site published in lower
         // case is not taken for files without a source.
-        const QSet<QString> local = hasSource ? mappedNames(srcFolder, QDir::Files) : QSet<QString>();
-        for (int i = 0; i < remote.Count() && !stopped(); ++i) {
-            const QString name = remote.Name(i);
-            if (name.startsWith(QLatin1Char('~')))
+        const QSet<QString> local = hasSource ? sourceNames(srcFolder) : QSet<QString>();
+        for (const TRemoteEntry &e : here) {
+            if (stopped() || placeLost)
+                break;
+            if (e.isDir && !e.isLink)
+                continue;
+            const QString &name = e.name;
+            if (name.startsWith(QLatin1Char('~')) || isHiddenName(name))
                 continue;
             if (!matchesNameMask(name, mask) || (useTypes && !filter.MatchesFileName(name)))
                 continue;
-            if (local.contains(ftp.ModifyName(name)) || local.contains(name))
+            if (local.contains(name))
                 continue;
             const QString rel = joinPath(remoteSub, name);
+            const QString planPath = joinPath(remotePrefix, rel);
             if (dryRun) {
-                planned(TPlannedAction::paDelete, TPlannedAction::prOrphan, joinPath(remotePrefix, rel), remote.Info(i).FSize);
+                planned(TPlannedAction::paDelete, TPlannedAction::prOrphan, planPath, e.size);
                 continue;
             }
+            if (!deletionConfirmed(TPlannedAction::paDelete, planPath) || !confirmPlace())
+                continue;
             obs.SetPosition(0);
-            if (ftp.DeleteFile(name, false)) {
+            if (remote.RemoveFile(name)) {
                 ++NDel;
                 line(8, tl("File deleted: ") + name);
                 obs.SetStatus(rel);
             } else {
                 obs.SetError(tl("Error: ") + rel);
                 error(8, tl("Error deleting: ") + name);
+                logRemoteError(8);
                 fileFailed = true;
-                if (!ftp.Connected()) {
+                if (!remote.IsConnected()) {
                     remoteTrouble = true;
                     break;
                 }
@@ -853,9 +1191,40 @@ struct TPublisher::Impl {
             leaveRemote(entered);
     }
 
+    // Some servers list a link to a folder as a folder and report the
+    // link's own path once inside (proftpd with "ShowSymlinks off"), so not
+    // even the guarded entry can tell it from a folder of the tree. Deleting
+    // the entry as a file tells: that removes a link itself and is refused
+    // for every real folder. True: it was a link and is gone.
+    bool removedAsLink(const QString &name, const QString &path, int &NDel)
+    {
+        if (dryRun || placeLost || !confirmPlace())
+            return false;
+        if (restrictDeletes) {
+            // Only where the user agreed to lose what lies below it.
+            const QString below = path + QLatin1Char('/');
+            bool agreed = allowedDeletes.contains(deletionKey(TPlannedAction::paDeleteDir, path));
+            for (auto it = allowedDeletes.cbegin(); !agreed && it != allowedDeletes.cend(); ++it)
+                agreed = it->section(QLatin1Char(':'), 1).startsWith(below);
+            if (!agreed)
+                return false;
+        }
+        if (!remote.RemoveFile(name)) {
+            remote.TakeError(); // a real folder, as expected
+            return false;
+        }
+        ++NDel;
+        line(8, tl("File deleted: ") + name);
+        return true;
+    }
+
+    // name: the server's name of the folder below the current one (empty:
+    // the current one); path: below the root of the deletion.
     bool deleteRemote(const QString &name, const QString &path, int &NDel)
     {
-        if (!ftp.Connected()) {
+        if (placeLost)
+            return false;
+        if (!remote.IsConnected()) {
             remoteTrouble = true;
             return false;
         }
@@ -863,56 +1232,90 @@ struct TPublisher::Impl {
         auto fail = [&]() {
             if (entered >= 0)
                 leaveRemote(entered);
-            const QString where = ftp.settings().host + QLatin1Char(':') + QString::number(ftp.settings().port) +
-                                  QLatin1Char('/') + path;
-            obs.Message(TPublishMessageKind::Error, FormatS(tl("Error deleting on: \r\n%s"), {where}));
+            const QString where = project.Host + QLatin1Char(':') + QString::number(project.Port) + QLatin1Char('/') + path;
+            const QString text = FormatS(tl("Error deleting on: \r\n%s"), {where});
+            if (!previewing)
+                obs.Message(TPublishMessageKind::Error, text);
             error(6, tl("Error deleting: ") + path);
-            if (!ftp.Connected())
+            fileFailed = true;
+            if (!remote.IsConnected())
                 remoteTrouble = true;
             return false;
         };
         if (!name.isEmpty()) {
-            entered = enterRemote(name, false);
-            if (entered < 0)
-                return fail();
+            if (removedAsLink(name, path, NDel))
+                return true;
+            TRemoteEntry folder;
+            folder.name = name;
+            folder.isDir = true;
+            entered = enterRemote(path, name, false, &folder);
+            if (entered < 0) {
+                if (placeLost || !remote.IsConnected())
+                    return fail();
+                // A folder the guarded entry refused (a link the server shows
+                // as a folder): only the link goes; what it points to stays.
+                if (dryRun) {
+                    planned(TPlannedAction::paDelete, TPlannedAction::prTree, path, 0);
+                    return true;
+                }
+                if (!deletionConfirmed(TPlannedAction::paDelete, path))
+                    return true;
+                if (remote.RemoveFile(name)) {
+                    ++NDel;
+                    line(8, tl("File deleted: ") + name);
+                    return true;
+                }
+                // Left where it is; the folders beside it still go.
+                error(8, tl("Error deleting: ") + name);
+                logRemoteError(8);
+                fileFailed = true;
+                return remote.IsConnected() || fail();
+            }
         }
         obs.SetDirectory(path);
         directory(6, path);
-        TFileList files;
-        if (!listRemote(files))
+        TRemoteListing entries;
+        if (!listRemote(entries))
             return fail();
-        for (int i = 0; i < files.Count(); ++i) {
+        for (const TRemoteEntry &e : entries) {
             if (stopped())
                 break;
-            const QString rel = joinPath(path, files.Name(i));
+            if (e.isDir && !e.isLink)
+                continue;
+            const QString rel = joinPath(path, e.name);
             if (dryRun) {
-                planned(TPlannedAction::paDelete, TPlannedAction::prTree, rel, files.Info(i).FSize);
+                planned(TPlannedAction::paDelete, TPlannedAction::prTree, rel, e.size);
                 continue;
             }
+            if (!deletionConfirmed(TPlannedAction::paDelete, rel))
+                continue;
+            if (!confirmPlace())
+                return fail();
             obs.SetPosition(0);
             // A listed link is deleted as a link; nothing behind it is touched.
-            if (ftp.DeleteFile(files.Name(i), false)) {
+            if (remote.RemoveFile(e.name)) {
                 ++NDel;
-                line(8, tl("File deleted: ") + files.Name(i));
+                line(8, tl("File deleted: ") + e.name);
                 obs.SetStatus(rel);
             } else {
-                error(8, tl("Error deleting: ") + files.Name(i));
+                error(8, tl("Error deleting: ") + e.name);
+                logRemoteError(8);
                 obs.SetStatus(tl("Error: ") + rel);
                 fileFailed = true;
-                if (!ftp.Connected())
+                if (!remote.IsConnected())
                     return fail();
             }
             pump();
         }
-        // Deleting files leaves the folders of the listing as they were.
-        TDirectoryList dirs;
-        if (virtualDepth == 0 && !ftp.GetDirList(dirs))
-            return fail();
         bool ok = true;
-        for (int i = 0; i < dirs.Count() && ok && !stopped(); ++i)
-            ok = deleteRemote(dirs.Name(i), joinPath(path, dirs.Name(i)), NDel);
-        if (entered >= 0)
-            leaveRemote(entered);
+        for (const TRemoteEntry &e : entries) {
+            if (!ok || stopped())
+                break;
+            if (e.isDir && !e.isLink)
+                ok = deleteRemote(e.name, joinPath(path, e.name), NDel);
+        }
+        if (entered >= 0 && !leaveRemote(entered))
+            ok = false;
         if (stopped())
             return ok;
         if (!ok) {
@@ -920,16 +1323,60 @@ struct TPublisher::Impl {
                 error(6, tl("Error deleting: ") + path);
             return false;
         }
-        if (name.isEmpty() || dryRun)
+        if (name.isEmpty())
             return true;
-        if (ftp.DeleteDir(name)) {
+        if (dryRun) {
+            planned(TPlannedAction::paDeleteDir, TPlannedAction::prTree, path, 0);
+            return true;
+        }
+        if (!deletionConfirmed(TPlannedAction::paDeleteDir, path))
+            return true;
+        if (remote.RemoveFolder(name)) {
             line(6, tl("Directory deleted: ") + path);
             return true;
         }
         error(6, tl("Error deleting: ") + path);
-        if (!ftp.Connected())
+        logRemoteError(6);
+        fileFailed = true;
+        if (!remote.IsConnected())
             remoteTrouble = true;
         return false;
+    }
+
+    // Enters, making them when missing, the folders of rel (local names)
+    // below the current remote folder; `levels` collects what leaveRemotePath
+    // undoes. False: failed (logged).
+    bool enterRemotePath(const QString &rel, std::vector<int> &levels)
+    {
+        QString done;
+        for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            done = joinPath(done, part);
+            TRemoteListing here;
+            if (virtualDepth == 0 && !listRemote(here))
+                return false;
+            const QString name = remote.MapLocalName(part);
+            const int e = enterRemote(done, name, true, virtualDepth > 0 ? nullptr : findEntry(here, name));
+            if (e < 0)
+                return false;
+            levels.push_back(e);
+        }
+        return true;
+    }
+    bool leaveRemotePath(std::vector<int> &levels)
+    {
+        bool ok = true;
+        while (!levels.empty()) {
+            ok = leaveRemote(levels.back()) && ok;
+            levels.pop_back();
+        }
+        return ok;
+    }
+    // A walk started from outside a run begins where the client is.
+    void beginWalk()
+    {
+        remoteDir = remote.KnownFolder();
+        walkDepth = 0;
+        placeLost = false;
     }
 
     // ================================================================ runs
@@ -941,6 +1388,15 @@ struct TPublisher::Impl {
         remoteTrouble = false;
         virtualDepth = 0;
         remotePrefix.clear();
+        remoteDir.clear();
+        walkDepth = 0;
+        placeLost = false;
+        folderFailed = false;
+        timeWarned = false;
+        previewing = false;
+        restrictDeletes = false;
+        allowedDeletes.clear();
+        ftp.ClearCancel();
         prog = TPublishProgress();
         copiedBytes = 0;
         clock.start();
@@ -949,9 +1405,9 @@ struct TPublisher::Impl {
         log->SetSink([this](int indent, const QString &text) { obs.LogLine(indent, text); });
         log->Open(true);
         log->WriteHeader(translateTitle ? tl(title) : title);
-        ftp.OnLog = [this](TFtpLogKind kind, const QString &text) {
-            std::lock_guard<std::mutex> lock(protoMutex);
-            protoQueue.emplace_back(kind, text);
+        ftp.OnLog = [queue = proto](TFtpLogKind kind, const QString &text) {
+            std::lock_guard<std::mutex> lock(queue->mutex);
+            queue->lines.emplace_back(kind, text);
         };
     }
     void endRun()
@@ -959,8 +1415,23 @@ struct TPublisher::Impl {
         drainProtocol();
         log->Close();
         log.reset();
-        if (!lingering)
+        if (!lingering && !connectionLingers())
             ftp.OnLog = nullptr;
+    }
+    bool connectionLingers() const { return connecting && !connecting->load(); }
+
+    // Was this deletion in the list the user confirmed? Anything that
+    // appeared on the server since stays, and the log says so.
+    bool deletionConfirmed(TPlannedAction::Kind kind, const QString &path)
+    {
+        if (!restrictDeletes || allowedDeletes.contains(deletionKey(kind, path)))
+            return true;
+        line(8, tl("Not in the confirmed list, left: ") + path);
+        return false;
+    }
+    static QString deletionKey(TPlannedAction::Kind kind, const QString &path)
+    {
+        return QString::number(int(kind)) + QLatin1Char(':') + path;
     }
 
     void applyFilter()
@@ -1026,7 +1497,8 @@ struct TPublisher::Impl {
             s.password = project.Password;
             connected = connectOnce();
             if (stopped()) {
-                ftp.Disconnect();
+                if (!connectionLingers())
+                    ftp.Disconnect();
                 r.Stopped = true;
                 obs.HideWindow();
                 return false;
@@ -1061,23 +1533,37 @@ struct TPublisher::Impl {
     }
 
     // One connection attempt (the component's connect and login), run by a
-    // helper thread so that the window stays live; Cancel ends the wait
-    // once the attempt is over (it is bounded by the client's time-outs).
+    // helper thread so that the window stays live. Cancel breaks the
+    // connection off; an attempt that still does not end (a name lookup)
+    // is left to finish on its own thread, the publisher busy until it has.
     bool connectOnce()
     {
-        std::atomic<bool> done{false};
-        bool connected = false;
-        std::thread worker([&] {
-            connected = ftp.DoConnect(1, true);
-            done = true;
+        auto outcome = std::make_shared<std::atomic<bool>>(false);
+        connecting = std::make_shared<std::atomic<bool>>(false);
+        TExtFtp *client = &ftp;
+        std::thread worker([client, outcome, done = connecting] {
+            outcome->store(client->DoConnect(1, true));
+            done->store(true);
         });
-        while (!done.load()) {
+        bool aborted = false;
+        QElapsedTimer sinceAbort;
+        while (!connecting->load()) {
+            if (stopped() && !aborted) {
+                remote.Abort();
+                aborted = true;
+                sinceAbort.start();
+            }
+            if (aborted && sinceAbort.elapsed() > 3000) {
+                worker.detach();
+                return false;
+            }
             QThread::msleep(10);
             pump();
         }
         worker.join();
+        connecting.reset();
         pump();
-        return connected;
+        return outcome->load();
     }
 
     QString serverPrompt() const
@@ -1090,23 +1576,22 @@ struct TPublisher::Impl {
     // The remote destination folder; in a dry run a missing one is not made.
     bool enterRemoteRoot(TPublishResult &r, const QString &what)
     {
-        bool ok;
-        if (dryRun) {
-            ok = project.RemotePath.isEmpty() || ftp.ChangeToDir(project.RemotePath);
-            if (!ok && ftp.Connected()) {
-                virtualDepth = 1;
-                ok = true;
-            }
-        } else {
-            ok = ftp.ForceDir(project.RemotePath);
+        bool ok = remote.EnterPath(project.RemotePath, !dryRun);
+        if (!ok && dryRun && remote.IsConnected()) {
+            virtualDepth = 1;
+            ok = true;
         }
         if (!ok) {
+            logRemoteError(2);
             r.Failed = true;
             obs.HideWindow();
-            r.Message = what;
-            obs.Message(TPublishMessageKind::Error, r.Message);
+            runMessage(r, TPublishMessageKind::Error, what);
+            return false;
         }
-        return ok;
+        remote.TakeReconnects();
+        remoteDir = remote.KnownFolder();
+        walkDepth = 0;
+        return true;
     }
 
     // False (with the message) when the direct destination must not be used.
@@ -1116,23 +1601,48 @@ struct TPublisher::Impl {
         if (why.isEmpty())
             return true;
         r.Failed = true;
-        r.Message = FormatS(tl("Destination folder:\r\n%s\r\ncannot be used: %s"), {project.RemotePath, why});
-        obs.Message(TPublishMessageKind::Error, r.Message);
+        runMessage(r, TPublishMessageKind::Error,
+                   FormatS(tl("Destination folder:\r\n%s\r\ncannot be used: %s"), {project.RemotePath, why}));
         return false;
     }
 
-    // Before files are removed the user sees what would go: dryDelete walks
-    // the deletion as a dry run. False when the user declined.
-    bool confirmDeletions(const std::function<void()> &dryDelete)
+    // Before anything is removed the user sees what would go: dryDelete
+    // walks the deletion as a dry run, quietly. Only what was listed and
+    // confirmed may go then. alwaysAsk: also an empty list is shown (the
+    // deletion of the whole copy); a synchronisation that deletes nothing
+    // does not ask. False: the run ends (declined, r.Failed when the list
+    // could not be made).
+    bool confirmDeletions(TPublishResult &r, bool alwaysAsk, const std::function<void()> &dryDelete)
     {
+        restrictDeletes = false;
+        allowedDeletes.clear();
         if (!obs.PreviewDeletions() || dryRun)
             return true;
+        const bool failedBefore = fileFailed, troubleBefore = remoteTrouble;
+        const int depthBefore = virtualDepth;
         dryRun = true;
+        previewing = true;
         dryDelete();
+        previewing = false;
         dryRun = false;
+        virtualDepth = depthBefore;
         std::vector<TPlannedAction> dels;
         dels.swap(plan);
-        return dels.empty() || obs.ConfirmDeletions(dels);
+        if (stopped())
+            return false;
+        if (placeLost || (fileFailed && !failedBefore) || (remoteTrouble && !troubleBefore)) {
+            r.Failed = true;
+            obs.HideWindow();
+            runMessage(r, TPublishMessageKind::Error,
+                       tl("The files to delete could not be listed; nothing was deleted."));
+            return false;
+        }
+        if ((!dels.empty() || alwaysAsk) && !obs.ConfirmDeletions(dels))
+            return false;
+        for (const TPlannedAction &a : dels)
+            allowedDeletes.insert(deletionKey(a.kind, a.path));
+        restrictDeletes = true;
+        return true;
     }
 
     // The end of a run that was not broken off: the plan of a dry run, else
@@ -1151,11 +1661,25 @@ struct TPublisher::Impl {
     bool confirmServerRoot(TPublishResult &r, bool deleting)
     {
         const QString p = project.RemotePath.trimmed();
-        if (p.isEmpty() || QDir::cleanPath(p) != QLatin1String("/"))
+        const bool slash = !p.isEmpty() && QDir::cleanPath(p) == QLatin1String("/");
+        // An empty path or "." is the login folder, which is the root of a
+        // chrooted account; so is any path that leads back to it.
+        const bool login = p.isEmpty() || QDir::cleanPath(p) == QLatin1String(".")
+                           || (virtualDepth == 0 && !remoteDir.isEmpty()
+                               && (remoteDir == QLatin1String("/") || samePath(remoteDir, remote.LoginFolder())));
+        if (!slash && !login)
             return true;
-        const QString q = deleting
-                              ? FormatS(tl("The remote directory is the server's root \"/\".\r\nDelete all files on %s?"), {project.Host})
-                              : FormatS(tl("The remote directory is the server's root \"/\".\r\nDelete files there that are not in the project on %s?"), {project.Host});
+        QString q;
+        if (slash || remoteDir == QLatin1String("/"))
+            q = deleting
+                    ? FormatS(tl("The remote directory is the server's root \"/\".\r\nDelete all files on %s?"), {project.Host})
+                    : FormatS(tl("The remote directory is the server's root \"/\".\r\nDelete files there that are not in the project on %s?"), {project.Host});
+        else
+            q = deleting
+                    ? FormatS(tl("The remote directory is the login directory \"%s\", the root of the account.\r\nDelete all files on %s?"),
+                              {remoteDir, project.Host})
+                    : FormatS(tl("The remote directory is the login directory \"%s\", the root of the account.\r\nDelete files there that are not in the project on %s?"),
+                              {remoteDir, project.Host});
         if (obs.Confirm(q))
             return true;
         r.Stopped = true;
@@ -1172,12 +1696,21 @@ TPublisher::TPublisher(TProjectInfo &project, TExtFtp &ftp, TPublishObserver &ob
 
 TPublisher::~TPublisher()
 {
-    if (d->lingering) {
-        // Bounded by the client's time-outs; the copy must not outlive its
-        // object.
-        d->lane.Wait(-1);
-        d->ftp.OnLog = nullptr;
+    if (!d->lingering || d->lingering->Done()) {
+        if (d->lingering)
+            d->lane->Wait(1000);
+        return;
     }
+    // A copy that did not end after Cancel: the connection is broken off,
+    // and if even that does not end it soon, the copy is left to finish on
+    // its own thread (its object and lane stay with it) rather than the
+    // window waiting for a hung server or share.
+    d->remote.Abort();
+    if (d->lane->Wait(5000))
+        return;
+    d->lane->Quit();
+    (void)d->lane.release();
+    (void)d->lingering.release();
 }
 
 void TPublisher::Cancel()
@@ -1187,7 +1720,7 @@ void TPublisher::Cancel()
 
 bool TPublisher::Busy() const
 {
-    if (FBusy.load())
+    if (FBusy.load() || d->connectionLingers())
         return true;
     return d->lingering && !d->lingering->Done();
 }
@@ -1211,9 +1744,10 @@ std::optional<TPublisher::RunClaim> TPublisher::ClaimRun(TPublishResult &r, bool
         return std::nullopt;
     }
     if (d->lingering) {
-        d->lane.Wait(-1); // it has ended; let it leave the lane before it goes
+        d->lane->Wait(1000); // it has ended; let it leave the lane before it goes
         d->lingering.reset();
     }
+    d->connecting.reset();
     FStopped = false;
     d->dryRun = ADryRun;
     return std::optional<RunClaim>(std::in_place, FBusy);
@@ -1290,6 +1824,7 @@ bool TPublisher::UploadFiles(const QString &ASourceRoot, const QString &ASubDir,
         d->log->SetSink([this](int indent, const QString &text) { d->obs.LogLine(indent, text); });
         d->applyFilter();
     }
+    d->beginWalk();
     const bool r = d->upload(ASourceRoot, ASubDir, AMask, ARecurse, AUseTypes, AOverwrite, NCop);
     if (ownLog)
         d->log.reset();
@@ -1305,7 +1840,8 @@ void TPublisher::SyncRemoteFiles(const QString &ASourceRoot, const QString &ASub
         d->log->SetSink([this](int indent, const QString &text) { d->obs.LogLine(indent, text); });
         d->applyFilter();
     }
-    d->syncRemote(ASourceRoot, ASubDir, ASubDir, true, AMask, ARecurse, AUseTypes, NDel);
+    d->beginWalk();
+    d->syncRemote(ASourceRoot, ASubDir, d->remote.MapLocalName(ASubDir), true, AMask, ARecurse, AUseTypes, NDel);
     if (ownLog)
         d->log.reset();
 }
@@ -1329,7 +1865,8 @@ bool TPublisher::DeleteRemoteTree(const QString &AName, int &NDel)
         d->log = std::make_unique<TTransferLog>(QString(), false, d->logSettings.ProgramVersion);
         d->log->SetSink([this](int indent, const QString &text) { d->obs.LogLine(indent, text); });
     }
-    const bool r = d->deleteRemote(AName, AName, NDel);
+    d->beginWalk();
+    const bool r = d->deleteRemote(d->remote.MapLocalName(AName), AName, NDel);
     if (ownLog)
         d->log.reset();
     return r;
@@ -1380,6 +1917,22 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
     d->beginRun(QStringLiteral("Transfer files to server"), true);
     d->applyFilter();
 
+    // The one file asked for must be there and be a page the project publishes.
+    if (sel == tsCurrentFile) {
+        const QFileInfo cf(options.CurrentFile);
+        QString why;
+        if (!cf.isFile())
+            why = FormatS(tl("File not found:\r\n%s"), {options.CurrentFile});
+        else if (!d->acceptFile(cf.fileName(), cf.fileName(), true))
+            why = FormatS(tl("File:\r\n%s\r\nis not of a type the project publishes"), {options.CurrentFile});
+        if (!why.isEmpty()) {
+            r.Failed = true;
+            d->runMessage(r, TPublishMessageKind::Warning, why);
+            d->endRun();
+            return r;
+        }
+    }
+
     auto refuseOutside = [&]() {
         if (sel == tsCurrentFile || sel == tsCurrentDir || sel == tsFolder) {
             if (!isInside(srcFolder, projPath) || !QFileInfo(srcFolder).isDir()) {
@@ -1422,11 +1975,12 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             if (sync) {
                 d->obs.StartSync();
                 d->line(4, tl("Synchronize files"));
-                if (!d->confirmDeletions([&] {
+                if (!d->confirmDeletions(r, false, [&] {
                         int n = 0;
                         d->syncLocal(srcRoot, dest, sub, applyCase(sub, p.CaseMode), true, m, rec, types, p.CaseMode, n);
                     })) {
-                    FStopped = true;
+                    if (!r.Failed)
+                        FStopped = true;
                     return;
                 }
                 d->syncLocal(srcRoot, dest, sub, applyCase(sub, p.CaseMode), true, m, rec, types, p.CaseMode, NDel);
@@ -1490,16 +2044,17 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             }
             d->obs.StartSync();
             d->line(4, tl("Synchronize files"));
-            if (!d->confirmDeletions([&] {
+            if (!d->confirmDeletions(r, false, [&] {
                     int n = 0;
                     d->syncRemote(srcRoot, QString(), QString(), true, m, rec, types, n);
                 })) {
-                FStopped = true;
+                if (!r.Failed)
+                    FStopped = true;
                 return;
             }
             d->syncRemote(srcRoot, QString(), QString(), true, m, rec, types, NDel);
         }
-        if (!Stopped() && !(d->remoteTrouble && !d->ftp.Connected())) {
+        if (!Stopped() && !r.Failed && !d->placeLost && !(d->remoteTrouble && !d->remote.IsConnected())) {
             d->obs.StartCopy();
             d->line(4, tl("Copy files"));
             if (!d->upload(srcRoot, QString(), m, rec, types, overwrite, NCop))
@@ -1521,9 +2076,9 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             QString rel = p.MakeRelative(paths::IncludeTrailingDelimiter(fi.absolutePath()));
             while (rel.endsWith(QLatin1Char('/')))
                 rel.chop(1);
-            const int entered = rel.isEmpty() ? -2 : (d->dryRun ? d->enterRemote(rel, false) : (d->ftp.ForceDir(rel) ? 1 : -1));
-            const int levels = d->ftp.DCount;
-            if (entered == -1 || Stopped()) {
+            std::vector<int> levels;
+            if (!d->enterRemotePath(rel, levels) || Stopped()) {
+                d->leaveRemotePath(levels);
                 early = true;
                 break;
             }
@@ -1532,18 +2087,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
             d->remotePrefix = rel;
             const bool ok = d->upload(fi.absolutePath(), QString(), fi.fileName(), false, false, true, NCop);
             d->remotePrefix.clear();
-            bool up = true;
-            if (entered == 0)
-                d->virtualDepth = 0;
-            else if (entered == 1) {
-                if (d->dryRun)
-                    for (int i = 0; i < rel.count(QLatin1Char('/')) + 1; ++i)
-                        up = d->ftp.ChangeOneDirUp() && up;
-                else {
-                    d->ftp.DCount = levels;
-                    up = d->ftp.ForceDirUp();
-                }
-            }
+            const bool up = d->leaveRemotePath(levels);
             if (!ok || !up) {
                 early = true;
                 break;
@@ -1552,25 +2096,23 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         if (early && !d->dryRun) {
             d->obs.HideWindow();
             r.Failed = true;
-            r.Message = tl("Error writing to FTP server!");
-            d->obs.Message(TPublishMessageKind::Error, r.Message);
+            d->runMessage(r, TPublishMessageKind::Error, tl("Error writing to FTP server!"));
             closed = true;
         }
     } else if (!refuseOutside()) {
-        const int entered = relFolder.isEmpty() ? -2
-                            : d->dryRun        ? d->enterRemote(relFolder, false)
-                                               : (d->ftp.ForceDir(relFolder) ? 1 : -1);
-        if (entered == -1) {
+        std::vector<int> levels;
+        if (!d->enterRemotePath(relFolder, levels)) {
+            d->leaveRemotePath(levels);
             d->obs.HideWindow();
             r.Failed = true;
-            r.Message = FormatS(tl("Cannot create remote directory:\r\n%s!"), {relFolder});
-            d->obs.Message(TPublishMessageKind::Error, r.Message);
+            d->runMessage(r, TPublishMessageKind::Error, FormatS(tl("Cannot create remote directory:\r\n%s!"), {relFolder}));
             closed = true;
         } else {
             d->obs.SetDirectory(relFolder);
             d->remotePrefix = relFolder;
             syncThenUpload(srcFolder, mask, recurse, useTypes);
             d->remotePrefix.clear();
+            d->leaveRemotePath(levels);
         }
     } else {
         closed = true;
@@ -1578,7 +2120,9 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
     // A run that lost its connection did not do its work, whatever the counters say.
     if (d->remoteTrouble && !d->lingering && !d->ftp.Connected())
         NDel = -1;
-    if (d->lingering)
+    // A folder that could not be made, or a walk that lost its place on the
+    // server, left part of the site unsent.
+    if (d->lingering || d->folderFailed || d->placeLost)
         NDel = -1;
     r.NDel = NDel;
     r.NCop = NCop;
@@ -1613,11 +2157,16 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
         d->obs.ShowWindow(tl("Direct destination"), QString(), dest);
         d->line(2, tl("Direct destination") + QStringLiteral(" ==> ") + dest);
         d->obs.StartDelete();
-        if (!d->confirmDeletions([&] {
+        if (!d->confirmDeletions(r, true, [&] {
                 int n = 0;
                 d->deleteLocal(dest, QString(), n, true);
-            }))
+            })) {
+            if (r.Failed) {
+                d->endRun();
+                return r;
+            }
             FStopped = true;
+        }
         if (!Stopped())
             d->deleteLocal(dest, QString(), NDel, true);
         r.NDel = NDel;
@@ -1634,16 +2183,16 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
         d->endRun();
         return r;
     }
-    bool inRoot = d->dryRun ? (p.RemotePath.isEmpty() || d->ftp.ChangeToDir(p.RemotePath)) : d->ftp.ForceDir(p.RemotePath);
-    if (!inRoot) {
+    if (!d->remote.EnterPath(p.RemotePath, !d->dryRun)) {
+        d->logRemoteError(2);
         r.Failed = r.ConnectionFailed = true;
         d->obs.HideWindow();
-        r.Message = FormatS(tl("Connection to FTP server:\r\n%s failed!"), {p.Host});
-        d->obs.Message(TPublishMessageKind::Error, r.Message);
+        d->runMessage(r, TPublishMessageKind::Error, FormatS(tl("Connection to FTP server:\r\n%s failed!"), {p.Host}));
         d->ftp.Disconnect();
         d->endRun();
         return r;
     }
+    d->beginWalk();
     if (!d->confirmServerRoot(r, true)) {
         d->obs.HideWindow();
         d->ftp.Disconnect();
@@ -1652,14 +2201,20 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
     }
     d->obs.StartDelete();
     bool ok = true;
-    if (!d->confirmDeletions([&] {
+    if (!d->confirmDeletions(r, true, [&] {
             int n = 0;
             d->deleteRemote(QString(), QString(), n);
-        }))
+        })) {
+        if (r.Failed) {
+            d->ftp.Disconnect();
+            d->endRun();
+            return r;
+        }
         FStopped = true;
+    }
     if (!Stopped())
         ok = d->deleteRemote(QString(), QString(), NDel);
-    if (!ok || (d->remoteTrouble && !d->ftp.Connected()))
+    if (!ok || d->placeLost || (d->remoteTrouble && !d->ftp.Connected()))
         NDel = -1;
     r.NDel = NDel;
     r.Stopped = Stopped();

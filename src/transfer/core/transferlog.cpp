@@ -1,6 +1,7 @@
 #include "transfer/core/transferlog.h"
 
 #include "app/core/cp1252.h"
+#include "app/core/textutil.h"
 #include "app/core/translation.h"
 
 #include <QLocale>
@@ -22,8 +23,10 @@ void TTransferLog::Open(bool append)
     FFile.open(mode);
 }
 
-void TTransferLog::WriteLine(int indent, const QString &text)
+void TTransferLog::WriteLine(int indent, const QString &raw)
 {
+    // Names in the lines may come from a server listing.
+    const QString text = PrintableText(raw);
     if (FSink)
         FSink(indent, text);
     if (!FFile.isOpen())

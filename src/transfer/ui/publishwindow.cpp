@@ -132,7 +132,8 @@ bool TPublishWindowObserver::Confirm(const QString &text)
 
 bool TPublishWindowObserver::ConfirmDeletions(const std::vector<TPlannedAction> &list)
 {
-    if (list.empty())
+    // The deletion of the whole copy always asks, also when the list is empty.
+    if (list.empty() && ConfirmQuestion.isEmpty())
         return true;
     TTransferListDialog dlg(FParent);
     if (!ConfirmQuestion.isEmpty())

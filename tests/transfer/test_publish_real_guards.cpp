@@ -1,0 +1,187 @@
+// Publishing against the suite's real FTP servers where a server's own
+// behaviour is the fault: a link listed as a folder, a refused rename, a
+// file in the way of a folder, pages made from templates published again
+// and again.
+#include <gtest/gtest.h>
+
+#include "publishtestutil.h"
+#include "realftpservers.h"
+#include "transfer/core/publish.h"
+
+#include <QTemporaryDir>
+
+using namespace publishtest;
+
+namespace {
+
+const int kAll = tsAllFiles | tcSubDirs;
+
+void openUp(const QString &path)
+{
+    // Made by the test (root): the server's login must be able to write there.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// Folders and files on the server's disk, writable by its login.
+void serverFile(const QString &root, const QString &rel, const QByteArray &data)
+{
+    ASSERT_TRUE(write(root + QLatin1Char('/') + rel, data));
+    openUp(root + QLatin1Char('/') + rel);
+    QString dir = QFileInfo(root + QLatin1Char('/') + rel).absolutePath();
+    while (dir.size() > root.size()) {
+        openUp(dir);
+        dir = QFileInfo(dir).absolutePath();
+    }
+}
+
+class RealGuards : public ::testing::Test {
+protected:
+    void setUpSite(RealFtpServer &srv)
+    {
+        site = tmp.filePath(QStringLiteral("site"));
+        project.ProjPath = site + QLatin1Char('/');
+        project.TransferMode = tmFtp;
+        project.Host = QStringLiteral("127.0.0.1");
+        project.RemotePath = QStringLiteral("www");
+        project.Passive = true;
+        project.Port = srv.port();
+        project.Username = srv.user();
+        project.Password = srv.password();
+        logSettings.LogName = tmp.filePath(QStringLiteral("tessel.log"));
+        remote = srv.rootDir() + QStringLiteral("/www");
+        QDir().mkpath(remote);
+        openUp(remote);
+    }
+    TPublishResult transfer(Recorder &rec, int choice, bool atomic = false)
+    {
+        TExtFtp ftp;
+        ftp.settings().readTimeoutMs = 10000;
+        TPublisher pub(project, ftp, rec, logSettings);
+        TPublishOptions o;
+        o.TransferChoice = choice;
+        o.Atomic = atomic;
+        return pub.Transfer(o);
+    }
+    TPublishResult deleteServer(Recorder &rec)
+    {
+        TExtFtp ftp;
+        ftp.settings().readTimeoutMs = 10000;
+        TPublisher pub(project, ftp, rec, logSettings);
+        return pub.DeleteServer();
+    }
+
+    QTemporaryDir tmp;
+    QString site, remote;
+    TProjectInfo project{QString()};
+    TPublishLogSettings logSettings;
+};
+
+} // namespace
+
+// proftpd with "ShowSymlinks off" lists a link to a folder as a folder.
+// Neither deleting the remote copy nor a synchronisation may go through it
+// (to a folder outside the destination, or round in a circle).
+TEST_F(RealGuards, LinksListedAsFoldersAreNeverEntered)
+{
+    for (const bool deleting : {true, false}) {
+        RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
+        srv.extraConfig = QStringLiteral("ShowSymlinks off");
+        REQUIRE_SERVER(srv);
+        setUpSite(srv);
+        ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+        serverFile(srv.rootDir(), QStringLiteral("keep/precious.html"), "not the site's");
+        serverFile(srv.rootDir(), QStringLiteral("www/old.html"), "orphan");
+        serverFile(srv.rootDir(), QStringLiteral("www/sub/page.html"), "orphan");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../keep"), remote + QStringLiteral("/out")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("."), remote + QStringLiteral("/sub/loop")));
+
+        Recorder rec;
+        const TPublishResult r = deleting ? deleteServer(rec) : transfer(rec, kAll | tcSync);
+        const std::string trace = rec.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(testutil::readFile(srv.rootDir() + QStringLiteral("/keep/precious.html")), QByteArray("not the site's"))
+            << deleting << trace;
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/old.html"))) << deleting << trace;
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/sub/page.html"))) << deleting << trace;
+        if (!deleting) {
+            EXPECT_TRUE(r.ok()) << trace;
+            EXPECT_EQ(testutil::readFile(remote + QStringLiteral("/index.html")), QByteArray("<p>index</p>"));
+        }
+    }
+}
+
+// vsftpd refusing RNFR/RNTO: an atomic upload of a changed page keeps the
+// live page, removes its temporary copy and fails the run.
+TEST_F(RealGuards, RefusedRenameKeepsTheLivePage)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    srv.extraConfig = QStringLiteral("cmds_denied=RNFR,RNTO");
+    REQUIRE_SERVER(srv);
+    setUpSite(srv);
+    ASSERT_TRUE(write(site + QStringLiteral("/about.html"), "<p>new about</p>"));
+    serverFile(srv.rootDir(), QStringLiteral("www/about.html"), "<p>live about</p>");
+    ASSERT_TRUE(setTime(remote + QStringLiteral("/about.html"), QDateTime::currentDateTimeUtc().addDays(-1)));
+
+    for (int run = 0; run < 2; ++run) {
+        Recorder rec;
+        const TPublishResult r = transfer(rec, kAll, true);
+        const std::string trace = rec.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.Failed) << run << trace;
+        EXPECT_EQ(rec.closeDel, -1) << run;
+        EXPECT_EQ(testutil::readFile(remote + QStringLiteral("/about.html")), QByteArray("<p>live about</p>")) << run << trace;
+        EXPECT_EQ(tree(remote), QStringList({"about.html"})) << run << trace;
+    }
+}
+
+// A file where a folder must go: the folder's files cannot be published,
+// and the run says so.
+TEST_F(RealGuards, FolderBlockedByAFileFailsTheRun)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    setUpSite(srv);
+    ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+    ASSERT_TRUE(write(site + QStringLiteral("/css/style.css"), "p{}"));
+    ASSERT_TRUE(write(site + QStringLiteral("/js/app.js"), "1;"));
+    serverFile(srv.rootDir(), QStringLiteral("www/css"), "a file, not a folder");
+
+    Recorder rec;
+    const TPublishResult r = transfer(rec, kAll);
+    const std::string trace = rec.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.Failed) << trace;
+    EXPECT_EQ(r.NDel, -1);
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("      *** Cannot create remote directory: css"))) << trace;
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("    Error on file transfer!"))) << trace;
+    // The other folders still went out.
+    EXPECT_EQ(tree(remote), QStringList({"css", "index.html", "js/app.js"})) << trace;
+}
+
+// A page made from a template is sent once: runs after that find it
+// current, also when the expansion ran again in between.
+TEST_F(RealGuards, PagesFromTemplatesAreNotSentAgain)
+{
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    setUpSite(srv);
+    const QDateTime hourAgo = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600, Qt::UTC);
+    ASSERT_TRUE(write(site + QStringLiteral("/home.htt"), "<!-- #var\nt=Home\n-->\n<h1>[%t]</h1>\n"));
+    ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+    ASSERT_TRUE(setTime(site + QStringLiteral("/home.htt"), hourAgo));
+    ASSERT_TRUE(setTime(site + QStringLiteral("/index.html"), hourAgo));
+
+    Recorder first;
+    ASSERT_TRUE(transfer(first, kAll).ok()) << first.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(first.copied(), QStringList({"home.html", "index.html"}));
+    // Time passes: the page and its copy are as old as everything else.
+    ASSERT_TRUE(setTime(site + QStringLiteral("/home.html"), hourAgo));
+    ASSERT_TRUE(setTime(remote + QStringLiteral("/home.html"), hourAgo));
+
+    for (int run = 2; run <= 3; ++run) {
+        Recorder rec;
+        ASSERT_TRUE(transfer(rec, kAll).ok()) << run;
+        EXPECT_EQ(rec.copied(), QStringList()) << run << rec.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(rec.log.contains(QStringLiteral("    Nothing to do!"))) << run;
+    }
+    EXPECT_EQ(mtime(site + QStringLiteral("/home.html")).toSecsSinceEpoch(), hourAgo.toSecsSinceEpoch());
+}
