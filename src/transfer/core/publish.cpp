@@ -827,6 +827,13 @@ struct TPublisher::Impl {
         --walkDepth;
         if (placeLost)
             return false;
+        if (!remote.IsConnected()) {
+            // The failure that ended the link is already reported; going up
+            // would only start another round of reconnecting.
+            placeLost = true;
+            remoteTrouble = true;
+            return false;
+        }
         const QString parent = parentPath(remoteDir);
         if (!remote.LeaveFolder() || !samePath(remote.KnownFolder(), parent)) {
             logRemoteError(6);
