@@ -21,6 +21,7 @@
 #include "app/shell/prefscontroller.h"
 #include "app/shell/projectcontroller.h"
 #include "app/shell/recoverycontroller.h"
+#include "app/shell/linkscontroller.h"
 #include "app/shell/searchcontroller.h"
 #include "app/shell/spellcontroller.h"
 #include "app/shell/tabstrip.h"
@@ -181,6 +182,7 @@ THauptForm::THauptForm(const QStringList &arguments, QWidget *parent)
     });
     SetAutoSaveMinutes(d->settings.AutoSave);
     m_search = new TSearchController(this);
+    new TLinksController(this);
     new TPreviewController(this);
     m_keys = new TKeyboardController(this);
     m_recovery = new TRecoveryController(this);

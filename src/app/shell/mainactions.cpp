@@ -49,6 +49,7 @@ const QList<TActionDef> &MainActionDefs()
         {"ActionProjectSaveAs", TL_NOOP("Save project &as .."), TL_NOOP("Save project as"), "Project", 3005, "", ""},
         {"ActionClearServer", TL_NOOP("&Delete remote directory"), TL_NOOP("Delete remote directory"), "Project", 3006, "", ""},
         {"ActionProjectManager", TL_NOOP("&Project order .."), "", "Project", 3007, "", ""},
+        {"ActionCheckLinks", TL_NOOP("Check &links"), TL_NOOP("Check the links of the site"), "Project", 0, "Shift+F9", ""},
         // Text macros
         {"ActionMacroNew", TL_NOOP("&New text macro"), TL_NOOP("New text macro from the selection"), "Macros", 3010, "Ctrl+Alt+M", "list-add"},
         {"ActionMacroDelete", TL_NOOP("&Delete text macro"), TL_NOOP("Delete text macro"), "Macros", 3011, "", "list-remove"},

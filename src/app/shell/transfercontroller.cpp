@@ -174,6 +174,8 @@ void TTransferController::ActionTransferExecute()
         for (TMDIForm *w : windows)
             w->WasChanged = w->TextBuffer->Modified();
     Host->Documents()->SaveAll();
+    if (BeforePublish && !BeforePublish())
+        return;
 
     TPublishOptions options;
     options.TransferChoice = choice;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -29,6 +30,9 @@ public:
     ~TTransferController() override;
 
     void ActionTransferExecute();
+    // Asked after the documents are saved, before a publish starts; false
+    // stops it (the link check's warning).
+    std::function<bool()> BeforePublish;
     void ActionClearServerExecute();
 
     // A transfer or deletion is in progress.

@@ -177,6 +177,7 @@ void ReadProjectFile(int AIndex, TProjectInfo &AProject, quint16 ADictLangId)
             p.KeyFile = str("KeyFile");
         p.UploadOnSave = ini->ReadBool(kSection, QStringLiteral("UploadOnSave"), false);
     }
+    p.CheckLinks = ini->ReadBool(kSection, QStringLiteral("CheckLinks"), false);
     p.ProjEncoding = TSynEncoding(num("Encoding", seAnsi, seUTF8, seAnsi));
     p.UseBom = ini->ReadBool(kSection, QStringLiteral("UseBom"), true);
     p.Reload = true;
@@ -243,6 +244,8 @@ bool WriteProjectFile(TProjectInfo &AProject, QString *AError)
         if (p.UploadOnSave)
             ini->WriteBool(kSection, QStringLiteral("UploadOnSave"), true);
     }
+    if (p.CheckLinks)
+        ini->WriteBool(kSection, QStringLiteral("CheckLinks"), true);
     num("Encoding", p.ProjEncoding);
     ini->WriteBool(kSection, QStringLiteral("UseBom"), p.UseBom);
 

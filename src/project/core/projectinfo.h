@@ -68,6 +68,9 @@ public:
     // file is published in the background (key "UploadOnSave", written
     // only when on).
     bool UploadOnSave = false;
+    // Check the site's links before publishing and warn about broken ones
+    // (key "CheckLinks", off by default).
+    bool CheckLinks = false;
     TFtpProxyParams ProxyPar;
     TSynEncoding ProjEncoding = seAnsi;
     bool UseBom = true;

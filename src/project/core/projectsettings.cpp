@@ -45,6 +45,7 @@ TProjectFormValues ProjectFormValues(const TProjectInfo &AInfo, const QString &A
     v.UseBom = BomChoiceForRecord(v.Encoding, AInfo.UseBom).Checked;
     v.CaseMode = clampInt(AInfo.CaseMode, tcNone, tcUpper);
     v.Reload = AInfo.Reload;
+    v.CheckLinks = AInfo.CheckLinks;
     v.TextTypes = AInfo.TextTypes;
     v.BinTypes = AInfo.BinTypes;
     v.TransferMode = clampInt(AInfo.TransferMode, tmOff, tmFtp);
@@ -70,6 +71,7 @@ void ApplyProjectFormValues(const TProjectFormValues &v, TProjectInfo &info)
     info.CaseMode = TTextChange(clampInt(v.CaseMode, tcNone, tcUpper));
     info.LangId = quint16(clampInt(v.LangId, 0, 0xFFFF));
     info.Reload = v.Reload;
+    info.CheckLinks = v.CheckLinks;
     info.TextTypes = v.TextTypes;
     info.BinTypes = v.BinTypes;
     info.TransferMode = TTransferMode(clampInt(v.TransferMode, tmOff, tmFtp));

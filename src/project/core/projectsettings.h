@@ -17,6 +17,7 @@ struct TProjectFormValues {
     bool UseBom = false;
     int CaseMode = tcNone;  // item index
     bool Reload = true;
+    bool CheckLinks = false;
     QString TextTypes;
     QString BinTypes;
     int TransferMode = tmOff;

@@ -100,10 +100,13 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     cbxCase->addItems({tld("dialogs", " No changes on filenames"), tld("dialogs", " Change filenames to all lower case"),
                        tld("dialogs", " Change filenames to ALL UPPER CASE")});
     cbreload = new QCheckBox(tld("dialogs", "Reload open files"), this);
+    cbCheckLinks = new QCheckBox(tld("dialogs", "Check links before publishing"), this);
+    cbCheckLinks->setObjectName(QStringLiteral("cbCheckLinks"));
     cbDictLang = new QComboBox(this);
     auto *right = new QVBoxLayout;
     right->addWidget(cbxCase);
     right->addWidget(cbreload);
+    right->addWidget(cbCheckLinks);
     right->addSpacing(6);
     right->addWidget(new QLabel(tld("dialogs", "Dictionary language:"), this));
     right->addWidget(cbDictLang);
@@ -341,6 +344,7 @@ TProjectFormValues TProjectDialog::Values() const
     v.UseBom = cbBom->isChecked();
     v.CaseMode = qMax(0, cbxCase->currentIndex());
     v.Reload = cbreload->isChecked();
+    v.CheckLinks = cbCheckLinks->isChecked();
     v.TextTypes = edTextTypes->text();
     v.BinTypes = edBintypes->text();
     v.TransferMode = TransferIndex();
@@ -372,6 +376,7 @@ void TProjectDialog::SetValues(const TProjectFormValues &v)
     cbBom->setChecked(v.UseBom);
     cbxCase->setCurrentIndex(v.CaseMode);
     cbreload->setChecked(v.Reload);
+    cbCheckLinks->setChecked(v.CheckLinks);
     edTextTypes->setText(v.TextTypes);
     edBintypes->setText(v.BinTypes);
     if (QAbstractButton *b = FTransfers->button(v.TransferMode))

@@ -71,6 +71,7 @@ public:
     QCheckBox *cbBom = nullptr;
     QComboBox *cbxCase = nullptr;
     QCheckBox *cbreload = nullptr;
+    QCheckBox *cbCheckLinks = nullptr;
     QLineEdit *edTextTypes = nullptr;
     QLineEdit *edBintypes = nullptr;
     QGroupBox *rgTransfer = nullptr;

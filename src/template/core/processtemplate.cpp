@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 namespace {
 
@@ -130,6 +131,42 @@ bool writeWhole(const QString &name, const QByteArray &bytes)
 }
 
 } // namespace
+
+TTemplateView ReadTemplateView(const QString &text)
+{
+    TTemplateView view;
+    auto vars = std::make_shared<TVarTable>();
+    view.Body = text;
+    TZone zone = TZone::zBefore;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start <= n) {
+        qsizetype end = start;
+        while (end < n && text.at(end) != u'\r' && text.at(end) != u'\n' && text.at(end) != QChar(0x2028))
+            ++end;
+        const QString t = trimBlank(text.mid(start, end - start));
+        bool keep = false;
+        if (t.isEmpty())
+            keep = zone == TZone::zBody;
+        else if (t.startsWith(QLatin1String("<!-- #var"), Qt::CaseInsensitive))
+            zone = TZone::zHeader;
+        else if (zone == TZone::zHeader && t.startsWith(QLatin1String("-->"))) {
+            zone = TZone::zBody;
+            view.HasHeader = true;
+        } else if (zone == TZone::zHeader)
+            vars->define(t);
+        else
+            keep = zone == TZone::zBody;
+        if (!keep)
+            for (qsizetype i = start; i < end; ++i)
+                view.Body[i] = u' ';
+        if (end >= n)
+            break;
+        start = end + ((text.at(end) == u'\r' && end + 1 < n && text.at(end + 1) == u'\n') ? 2 : 1);
+    }
+    view.Expand = [vars](const QString &line) { return expandLine(line, *vars); };
+    return view;
+}
 
 bool IsTemplateName(const QString &AFileName)
 {

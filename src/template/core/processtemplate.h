@@ -38,6 +38,17 @@ using TTemplateReporter = std::function<void(const TTemplateReport &)>;
 QString ProcessTemplate(const QString &AName, bool AInTransfer,
                         const TTemplateReporter &AReport = {});
 
+// A template read as the page it makes, without writing anything: Body is
+// the text with every line that does not reach the page blanked (line breaks
+// kept, so positions are those of the file); Expand replaces the
+// placeholders of one line of it as the expansion does.
+struct TTemplateView {
+    QString Body;
+    bool HasHeader = false;
+    std::function<QString(const QString &)> Expand;
+};
+TTemplateView ReadTemplateView(const QString &text);
+
 // True for a file name whose extension is "htt", whatever its case.
 bool IsTemplateName(const QString &AFileName);
 
