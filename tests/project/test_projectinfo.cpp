@@ -314,20 +314,25 @@ TEST(ProjectRecord, AddRemoveAndRelativeNames)
 
 } // namespace
 
-TEST(ProjectFile, AtomicUploadKeptOnlyWhenOn)
+TEST(ProjectFile, OptionalSwitchesKeptOnlyWhenOn)
 {
+    const struct {
+        const char *Key;
+        bool TProjectInfo::*Field;
+    } cases[] = {{"AtomicUpload", &TProjectInfo::AtomicUpload}, {"CheckLinks", &TProjectInfo::CheckLinks}};
     QTemporaryDir dir;
-    for (const bool on : {false, true}) {
-        TProjectInfo p = ftpProject(dir.filePath(QStringLiteral("a.prj")));
-        p.AtomicUpload = on;
-        ASSERT_TRUE(WriteProjectFile(p));
-        TMemIniFile ini(p.ProjFileName);
-        EXPECT_EQ(ini.ValueExists(kSection, QStringLiteral("AtomicUpload")), on)
-            << "a project without the option keeps its file as before";
-        TProjectInfo read(p.ProjFileName);
-        ReadProjectFile(0, read, 0);
-        EXPECT_EQ(read.AtomicUpload, on);
-    }
+    for (const auto &c : cases)
+        for (const bool on : {false, true}) {
+            TProjectInfo p = ftpProject(dir.filePath(QStringLiteral("a.prj")));
+            p.*c.Field = on;
+            ASSERT_TRUE(WriteProjectFile(p));
+            TMemIniFile ini(p.ProjFileName);
+            EXPECT_EQ(ini.ValueExists(kSection, QString::fromLatin1(c.Key)), on)
+                << c.Key << ": a project without the option keeps its file as before";
+            TProjectInfo read(p.ProjFileName);
+            ReadProjectFile(0, read, 0);
+            EXPECT_EQ(read.*c.Field, on) << c.Key;
+        }
 }
 
 TEST(ProjectFile, SftpKeysOnlyForSftpAndUploadOnSaveOnlyWhenOn)

@@ -31,6 +31,7 @@ protected:
         ASSERT_NE(m_panel, nullptr);
         file("index.html", "<html><body>\n<p><a href=\"about.html\">ok</a>\n   <a href=\"Gone.html\">gone</a></p>\n");
         file("sub/page.html", "<img src=\"../Index.html\">\n");
+        file("about.html", "<p>about</p>\n");
     }
     QString file(const QString &rel, const QByteArray &content)
     {
@@ -63,7 +64,6 @@ protected:
 
 TEST_F(CheckLinksTest, KeyInADocumentChecksTheProjectAndDoubleClickSelectsTheReference)
 {
-    file("about.html", "<p>about</p>\n");
     ASSERT_TRUE(m_docs->OpenDocumentFile(m_root + "about.html"));
     TMDIForm *doc = m_docs->ActiveDocument();
     ASSERT_NE(doc, nullptr);
@@ -122,9 +122,9 @@ TEST_F(CheckLinksTest, PublishWarnsOnlyWhenTheProjectAsks)
         testutil::MessageRecorder rec({QMessageBox::No});
         EXPECT_FALSE(m_links->ConfirmPublish());
         ASSERT_EQ(rec.requests().size(), 1u);
-        EXPECT_TRUE(rec.texts().value(0).contains("2 broken link(s) in 2 page(s)"));
+        EXPECT_TRUE(rec.texts().value(0).contains("2 broken link(s) in 2 page(s)")) << rec.texts().value(0).toStdString();
         EXPECT_TRUE(rec.texts().value(0).contains("Publish anyway?"));
-        EXPECT_EQ(treeTexts().size(), 4); // the findings are shown
+        EXPECT_EQ(treeTexts().size(), 4) << treeTexts().join("\n").toStdString(); // the findings are shown
     }
     {
         testutil::MessageRecorder rec({QMessageBox::Yes});

@@ -78,7 +78,7 @@ TEST_F(MainMenus, BarFileAndWindowMenus)
 
     EXPECT_EQ(entries(menu("&Project")),
               QStringList({"&New project", "&Edit project", "&Load project ..", "Save project &as ..", "&Close project",
-                           "-", "&Transfer files .. [F9]", "&Delete remote directory"}));
+                           "-", "&Transfer files .. [F9]", "&Delete remote directory", "Check &links [Shift+F9]"}));
     EXPECT_EQ(entries(menu("&Info")), QStringList({"&Help [F1]", "Html &reference [F11]", "About &program"}));
 
     // "&Window": its own entries, then the documents, the active one checked.
@@ -153,8 +153,8 @@ TEST_F(MainMenus, BrowserPopupMenus)
     auto *tree = m_main->findChild<QMenu *>(QStringLiteral("pmFolderTree"));
     auto *list = m_main->findChild<QMenu *>(QStringLiteral("pmFileList"));
     ASSERT_TRUE(tree && list);
-    EXPECT_EQ(entries(tree), QStringList{"&Update view"});
-    EXPECT_EQ(entries(list), QStringList({"&Edit", "&Delete", "-", "&Update view", "-", "&Cancel"}));
+    EXPECT_EQ(entries(tree), QStringList({"&Update view", "Check &links"}));
+    EXPECT_EQ(entries(list), QStringList({"&Edit", "&Delete", "Check &links", "-", "&Update view", "-", "&Cancel"}));
 }
 
 TEST_F(MainMenus, InformationBox)
