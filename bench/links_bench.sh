@@ -11,11 +11,14 @@
 # fault of each of four kinds, in turn: a missing page, a missing anchor, an
 # image written in other letter case, a missing image (50 of each). The style
 # sheet refers to two images, one of them missing. linkchecker starts at the
-# first page and crawls; every page is reachable from it.
+# site's index.html (links to each folder's first page) and crawls; every
+# page is reachable from it.
 #
 # 1. Findings: markloom-cli's JSON against linkchecker's CSV (default
-#    settings, then with its AnchorCheck plugin on), as sets of (page,
-#    reference); the differences are listed.
+#    settings, then with its AnchorCheck plugin on, whose missing anchors are
+#    warnings), as sets of (page, reference) and of distinct targets (a
+#    crawler reports each failing address once, under the first page that
+#    led to it); the differences are listed.
 # 2. Time: ROUNDS interleaved rounds (default 5), each running
 #    markloom-cli, linkchecker -t0 (no threads: one) and linkchecker (its
 #    default 10 threads) once, in an order that rotates; wall and CPU time
@@ -79,10 +82,13 @@ for i in range(N):
     path = os.path.join(site, name(i))
     os.makedirs(os.path.dirname(path), exist_ok=True)
     open(path, "w").write("\n".join(body) + "\n")
+# The start page linkchecker crawls from: below it, the whole site counts
+# as internal.
+open(os.path.join(site, "index.html"), "w").write("<!DOCTYPE html>\n<html><body>\n" + "".join(
+    "<p><a href=\"%s\">part %d</a></p>\n" % (name(d * per), d) for d in range(D)) + "</body></html>\n")
 open(os.path.join(site, "done"), "w").write("")
 PYEOF
-rm -f "$site/done.html"
-start="file://$site/d00/p0000.html"
+start="file://$site/index.html"
 chmod -R a+rX "$work"
 anchorrc="$work/anchorcheck.rc"
 printf '[AnchorCheck]\n' >"$anchorrc"
@@ -91,35 +97,47 @@ echo "== findings"
 "$cli" check-links "$site" --format json >"$work/markloom.json" || true
 (cd /tmp && linkchecker --no-status -o csv "$start" >"$work/lc.csv" 2>/dev/null) || true
 (cd /tmp && linkchecker --no-status -f "$anchorrc" -o csv "$start" >"$work/lc-anchors.csv" 2>/dev/null) || true
-python3 - "$site" "$work" <<'PYEOF'
+python3 - "$site" "$work" lc.csv lc-anchors.csv <<'PYEOF'
 import csv, json, os, sys, urllib.parse
 site, work = sys.argv[1], sys.argv[2]
-ours = set()
 doc = json.load(open(os.path.join(work, "markloom.json")))
-kinds = {}
+ours, ours_targets, kinds = set(), set(), {}
 for f in doc["findings"]:
-    rel = os.path.relpath(f["file"], site)
-    ours.add((rel, f["reference"]))
+    page = os.path.relpath(f["file"], site)
+    ours.add((page, f["reference"]))
+    ref, _, frag = f["reference"].partition("#")
+    ref = ref.partition("?")[0]
+    target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(ref))) if ref else page
+    if frag:
+        target += "#" + urllib.parse.unquote(frag)
+    ours_targets.add(target)
     kinds[f["kind"]] = kinds.get(f["kind"], 0) + 1
-print("markloom: %d page(s), %d reference(s), %d finding(s) %s" % (doc["pages"], doc["references"], len(doc["findings"]), kinds))
+print("markloom: %d page(s), %d reference(s), %d finding(s) %s; %d distinct targets" % (
+    doc["pages"], doc["references"], len(doc["findings"]), kinds, len(ours_targets)))
 def theirs(name):
-    out = set()
+    out, targets = set(), set()
     rows = [l for l in open(os.path.join(work, name), encoding="utf-8") if not l.startswith("#")]
     for r in csv.DictReader(rows, delimiter=";"):
-        if r.get("valid") in ("True", "1"):
+        anchor = "Anchor `" in (r.get("warningstring") or "")
+        if r.get("valid") in ("True", "1") and not anchor:
             continue
         parent = urllib.parse.unquote(urllib.parse.urlparse(r["parentname"]).path)
         out.add((os.path.relpath(parent, site) if parent else "", r["urlname"]))
-    return out
-for name in ("lc.csv", "lc-anchors.csv"):
-    t = theirs(name)
-    print("linkchecker (%s): %d invalid" % (name, len(t)))
-    only_ours, only_theirs = sorted(ours - t), sorted(t - ours)
-    print("  same: %d; only markloom: %d; only linkchecker: %d" % (len(ours & t), len(only_ours), len(only_theirs)))
-    for x in only_ours[:6]:
-        print("    only markloom: %s: %s" % x)
-    for x in only_theirs[:6]:
-        print("    only linkchecker: %s: %s" % x)
+        u = urllib.parse.urlparse(r["url"])
+        if not u.path:
+            continue
+        t = os.path.relpath(urllib.parse.unquote(u.path), site) + ("#" + u.fragment if u.fragment else "")
+        targets.add(t)
+    return out, targets
+for name in sys.argv[3:]:
+    t, tt = theirs(name)
+    print("linkchecker (%s): %d finding(s), %d distinct targets" % (name, len(t), len(tt)))
+    print("  by (page, reference): same %d; only markloom %d; only linkchecker %d" % (len(ours & t), len(ours - t), len(t - ours)))
+    print("  by target: same %d; only markloom %d; only linkchecker %d" % (len(ours_targets & tt), len(ours_targets - tt), len(tt - ours_targets)))
+    for x in sorted(ours_targets - tt)[:5]:
+        print("    target only markloom: %s" % x)
+    for x in sorted(tt - ours_targets)[:5]:
+        print("    target only linkchecker: %s" % x)
 PYEOF
 
 echo "== time (interleaved rounds: $rounds; machine shared with other builds)"
