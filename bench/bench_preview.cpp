@@ -1,4 +1,4 @@
-// links: app_shell Qt6::Test
+// links: app_shell preview_ui Qt6::Test
 // "F12 to painted preview": how long from the key in a document until the
 // preview window shows the page, against the floor of a plain
 // QWebEngineView loading the same file in a program of its own.

@@ -7,13 +7,15 @@
 // maximum of each.
 //
 //   bench_spell_typing PAGE.html [KEYS] [DICT_FOLDER]
-//   bench_spell_typing --main-window LANGID PAGE.html [KEYS]
+//   bench_spell_typing --main-window LANGID PAGE.html [KEYS] [end]
 //
 // The second form measures the program as the user meets it: the main
 // window started with the page on its command line (settings of a first
 // run in a folder of their own, the program's spelling language LANGID, a
 // Windows language id: 1033 for en-US, 0 for none) and every key going
 // through the window's handlers: status bar, modified state, checking.
+// With "end" the keys go to the end of the text (the end of the one line of
+// a minified page) rather than into its middle.
 #include "benchmainwindow.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
@@ -45,13 +47,18 @@ TStats statsOf(std::vector<double> ms)
     return s;
 }
 
-std::vector<double> typeKeys(TMDIForm &w, int keys)
+std::vector<double> typeKeys(TMDIForm &w, int keys, bool atEnd = false)
 {
     QsciScintilla *sci = w.TextBuffer->Sci();
-    // Into the middle of the text, a sentence with misspelt words, so
-    // marks appear and change as words are typed.
+    // Into the middle of the text (or at its end), a sentence with misspelt
+    // words, so marks appear and change as words are typed.
     const int middle = w.TextBuffer->LineCount() / 2;
-    w.TextBuffer->SetCaretXY(TBufferCoord{1, middle});
+    if (atEnd) {
+        const int last = w.TextBuffer->LineCount();
+        w.TextBuffer->SetCaretXY(TBufferCoord{w.TextBuffer->LineLength(last - 1) + 1, last});
+    } else {
+        w.TextBuffer->SetCaretXY(TBufferCoord{1, middle});
+    }
     QApplication::processEvents();
     const QString sentence = QStringLiteral("Ths is a sentense typed into the middel of a large page. ");
     std::vector<double> times;
@@ -70,7 +77,7 @@ std::vector<double> typeKeys(TMDIForm &w, int keys)
     return times;
 }
 
-int runMainWindow(const QString &source, int langId, int keys)
+int runMainWindow(const QString &source, int langId, int keys, bool atEnd)
 {
     TBenchMainWindow run;
     TMDIForm *doc = run.Start(source, QStringLiteral("DictionaryLanguage=%1\r\n").arg(langId), QSize(1200, 900));
@@ -79,8 +86,8 @@ int runMainWindow(const QString &source, int langId, int keys)
     doc->TextBuffer->Sci()->setFocus();
     std::printf("main window, language %d (document %d), document %.1f MB, %d lines\n", langId, doc->TextLangId(),
                 double(doc->TextBuffer->Utf8View().size()) / 1e6, doc->TextBuffer->LineCount());
-    typeKeys(*doc, 50);
-    const TStats s = statsOf(typeKeys(*doc, keys));
+    typeKeys(*doc, 50, atEnd);
+    const TStats s = statsOf(typeKeys(*doc, keys, atEnd));
     std::printf("keys: %d\n", keys);
     std::printf("main window: median %.2f ms, p99 %.2f ms, max %.2f ms\n", s.Median, s.P99, s.Max);
     // Nothing of the run is kept.
@@ -94,7 +101,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--main-window")
-        return runMainWindow(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]), argc > 4 ? std::atoi(argv[4]) : 1000);
+        return runMainWindow(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]), argc > 4 ? std::atoi(argv[4]) : 1000,
+                             argc > 5 && QByteArray(argv[5]) == "end");
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s PAGE.html [KEYS] [DICT_FOLDER]\n", argv[0]);
         return 2;

@@ -19,7 +19,8 @@ for f in bin/tessel bin/markloom-cli \
          share/applications/markloom.desktop share/icons/hicolor/scalable/apps/markloom.svg \
          share/icons/hicolor/48x48/apps/markloom.png share/icons/hicolor/256x256/apps/markloom.png \
          share/mime/packages/markloom.xml share/metainfo/works.kestrel.Markloom.metainfo.xml \
-         share/man/man1/tessel.1.gz share/man/man1/markloom-cli.1.gz share/doc/markloom/copyright; do
+         share/man/man1/tessel.1.gz share/man/man1/markloom-cli.1.gz share/doc/markloom/copyright \
+         lib/markloom/libmarkloom_webengine.so; do
   check test -e "$usr/$f"
 done
 # Nothing of the program's data beside the programs.
@@ -43,6 +44,8 @@ if [ -f "$report" ]; then
   cat "$report"
   check grep -qx "data=$usr/share/markloom/" "$report"
   check grep -q '^menus=&Datei|' "$report"
+  # The web engine's plugin is loaded on first use, not at start.
+  check grep -qx 'webengine=not loaded' "$report"
 else
   echo "FAILED: no start-up report" >&2; fail=1
 fi

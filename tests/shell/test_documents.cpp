@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QApplication>
+#include <QWindow>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,35 @@ TEST_F(DocumentsTest, StartOpensOneNewPage)
     for (QMenu *m : m_main->MenuBarMenus())
         titles << m->title();
     EXPECT_EQ(titles.size(), 8);
+}
+
+TEST_F(DocumentsTest, TheScreenTitleMarksUnsavedChangesOfTheActiveDocument)
+{
+    const QString a = file("a.html", "<p>a</p>\r\n");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(a));
+    m_main->ShowRestored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    const QString caption = m_main->windowTitle();
+    QWindow *screen = m_main->windowHandle();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), caption);
+    TMDIForm *w = m_docs->ActiveDocument();
+    w->TextBuffer->Sci()->setFocus();
+    QTest::keyClick(w->TextBuffer->Sci(), 'x');
+    EXPECT_EQ(screen->title(), caption + " *");
+    // Dialogs and messages keep the caption without the mark.
+    EXPECT_EQ(m_main->windowTitle(), caption);
+    // Another caption keeps the mark; an unchanged document has none.
+    m_main->setWindowTitle(caption + " 2");
+    EXPECT_EQ(screen->title(), caption + " 2 *");
+    m_main->setWindowTitle(caption);
+    m_docs->ActivateDocument(0);
+    EXPECT_EQ(screen->title(), caption);
+    m_docs->ActivateDocument(w->WinIndex);
+    EXPECT_EQ(screen->title(), caption + " *");
+    m_main->Actions["ActionSave"]->trigger();
+    EXPECT_EQ(testutil::readFile(a), "x<p>a</p>\r\n");
+    EXPECT_EQ(screen->title(), caption);
 }
 
 TEST_F(DocumentsTest, SaveAllWritesExactlyTheChangedDocuments)

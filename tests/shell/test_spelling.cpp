@@ -325,3 +325,101 @@ TEST_F(SpellingTest, DamagedDictionariesAreSkippedAndTheRestWork)
     TMDIForm *en = newDoc(ftText, "a hosue", kEnglish);
     EXPECT_TRUE(marked(en, 1, "hosue"));
 }
+
+TEST_F(SpellingTest, StyleSheetsCodeAndTagsAreNeverCheckedHighlightedOrNot)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    TMDIForm *w = newDoc(ftHtml, "<style>p { font-family: Verdanna; }</style><p>good wrld here</p>\n"
+                                 "<?php echo $Nmae; if ($a < $b) { $Fehler = 1; } ?><wrongtag>lastt</wrongtag>");
+    for (bool highlighted : {true, false}) {
+        SCOPED_TRACE(highlighted ? "highlighted" : "not highlighted");
+        w->TextBuffer->SetHighlightEnabled(highlighted);
+        painted(w);
+        EXPECT_FALSE(marked(w, 1, "Verdanna"));
+        EXPECT_TRUE(marked(w, 1, "wrld"));
+        EXPECT_FALSE(marked(w, 2, "Nmae"));
+        EXPECT_FALSE(marked(w, 2, "Fehler"));
+        EXPECT_FALSE(marked(w, 2, "wrongtag"));
+        EXPECT_TRUE(marked(w, 2, "lastt"));
+        // The find command stops on the page's words only.
+        w->TextBuffer->SetCaretXY(TBufferCoord{1, 1});
+        testutil::MessageRecorder rec;
+        press(w, Qt::Key_F8);
+        EXPECT_EQ(w->TextBuffer->SelText(), "wrld");
+        press(w, Qt::Key_F8);
+        EXPECT_EQ(w->TextBuffer->SelText(), "lastt");
+        press(w, Qt::Key_F8);
+        EXPECT_EQ(rec.texts(), QStringList{"No more misspellings found!"});
+        // Neither the context menu nor F5 offers a style sheet's or a tag's
+        // word for the dictionary.
+        for (const auto &[line, word] : {std::pair{1, "Verdanna"}, std::pair{2, "wrongtag"}}) {
+            w->TextBuffer->SetCaretXY(TBufferCoord{int(w->TextBuffer->Lines(line - 1).indexOf(word)) + 3, line});
+            w->PrepareEditorMenu();
+            EXPECT_FALSE(w->EditorMenuItem("pmiAddToDictionary")->isVisible()) << word;
+            EXPECT_FALSE(w->pmiSuggestions->menuAction()->isVisible()) << word;
+            press(w, Qt::Key_F5);
+            EXPECT_FALSE(checker().UserWords().contains(word)) << word;
+        }
+    }
+}
+
+TEST_F(SpellingTest, InALongLineTheWordsOnScreenAreCheckedAsTheyAreTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    // A minified page: 300 KB on one line.
+    QString page;
+    while (page.size() < 300000)
+        page += "<p class=\"c\">Some text with a wrongg word</p>";
+    TMDIForm *w = newDoc(ftHtml, page);
+    ASSERT_EQ(w->TextBuffer->LineCount(), 1);
+    w->TextBuffer->SetCaretXY(TBufferCoord{int(page.size()) + 1, 1});
+    painted(w);
+    w->TextBuffer->Sci()->setFocus();
+    QTest::keyClicks(w->TextBuffer->Sci(), " a speling misteak");
+    painted(w);
+    EXPECT_TRUE(marked(w, 1, "speling"));
+    EXPECT_TRUE(marked(w, 1, "misteak"));
+    // The words at the line's start are off screen: not looked at yet.
+    EXPECT_FALSE(marked(w, 1, "wrongg", 0));
+    // Back there, they are.
+    w->TextBuffer->SetCaretXY(TBufferCoord{1, 1});
+    painted(w);
+    EXPECT_TRUE(marked(w, 1, "wrongg", 0));
+    EXPECT_FALSE(marked(w, 1, "Some"));
+    EXPECT_FALSE(marked(w, 1, "class"));
+}
+
+TEST_F(SpellingTest, AGermanDocumentOfTheStartIsCheckedInGermanOnceItsDictionaryIsRead)
+{
+    // The program's language is German; the page opened from the command
+    // line has it too. Its dictionary is read after the window shows.
+    writeConfig([](TUnicodeIniFile &ini) { ini.WriteInteger("Config", "DictionaryLanguage", kGerman); });
+    const QString page = m_sites + "/seite.html";
+    ASSERT_TRUE(testutil::writeFile(page, "<p>Das Haus und das hause house</p>"));
+    m_main = std::make_unique<THauptForm>(QStringList{"tessel", page});
+    ASSERT_TRUE(m_main->Init());
+    m_docs = m_main->Documents();
+    // Before the window shows the dictionaries are only listed.
+    EXPECT_FALSE(checker().IsOpen());
+    for (const TLoadedDict &d : checker().LoadedDicts())
+        EXPECT_TRUE(d.mDic.isEmpty()) << d.Shortname.toStdString();
+    m_main->ShowRestored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    TMDIForm *w = m_docs->ActiveDocument();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TextLangId(), kGerman);
+    QTRY_VERIFY_WITH_TIMEOUT((painted(w), marked(w, 1, "house")), 20000);
+    EXPECT_EQ(checker().LangId(), kGerman);
+    EXPECT_FALSE(marked(w, 1, "Haus"));
+    EXPECT_TRUE(marked(w, 1, "hause"));
+    // A new English document waits for its own dictionary when it becomes
+    // active, and back in the German one German is checked again.
+    TMDIForm *en = newDoc(ftText, "house Haus", kEnglish);
+    EXPECT_EQ(checker().LangId(), kEnglish);
+    EXPECT_TRUE(marked(en, 1, "Haus"));
+    m_docs->ActivateDocument(w->WinIndex);
+    painted(w);
+    EXPECT_EQ(checker().LangId(), kGerman);
+    EXPECT_TRUE(marked(w, 1, "house"));
+    EXPECT_FALSE(marked(w, 1, "Haus"));
+}

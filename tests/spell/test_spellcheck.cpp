@@ -191,7 +191,9 @@ TEST_F(SpellCheckTest, UserWordsAreAcceptedAtOnceAndAfterARestart)
         c->OnAddWord = [&](const QString &w) { added << w; };
         EXPECT_FALSE(c->CheckWord("Markloomish"));
         c->AddDictWord(" Markloomish ");
-        EXPECT_TRUE(c->Modified());
+        // Written at once: a crash after this keeps it.
+        EXPECT_FALSE(c->Modified());
+        EXPECT_EQ(testutil::readFile(m_user + "/en-us.user.dic"), "Markloomish\n");
         EXPECT_TRUE(c->CheckWord("Markloomish"));
         // Case matters: another entry.
         EXPECT_FALSE(c->CheckWord("markloomish"));
@@ -225,6 +227,29 @@ TEST_F(SpellCheckTest, UserWordsAreAcceptedAtOnceAndAfterARestart)
     EXPECT_FALSE(c->CheckWord("Bzzword"));
     c.reset(); // the end of the program writes it
     EXPECT_EQ(testutil::readFile(m_user + "/en-us.user.dic"), "Markloomish\nmarkloomish\n");
+}
+
+TEST_F(SpellCheckTest, TwoRunningCopiesKeepEachOthersWords)
+{
+    auto first = checker(), second = checker();
+    ASSERT_TRUE(first->SelectDictionary(kEnglish));
+    ASSERT_TRUE(second->SelectDictionary(kEnglish));
+    first->AddDictWord("Alphaword");
+    second->AddDictWord("Betaword");
+    EXPECT_EQ(testutil::readFile(m_user + "/en-us.user.dic"), "Alphaword\nBetaword\n");
+    // The other copy's word is known after the merge.
+    EXPECT_TRUE(second->CheckWord("Alphaword"));
+    // A removal in one copy, then the other closing last: neither brings
+    // back what the other removed nor drops what it added.
+    first->AddDictWord("Gammaword");
+    EXPECT_TRUE(first->CheckWord("Betaword"));
+    first->RemoveDictWord("Betaword");
+    EXPECT_FALSE(first->CheckWord("Betaword"));
+    second->AddDictWord("Deltaword");
+    EXPECT_FALSE(second->CheckWord("Betaword"));
+    second.reset();
+    first.reset();
+    EXPECT_EQ(testutil::readFile(m_user + "/en-us.user.dic"), "Alphaword\nDeltaword\nGammaword\n");
 }
 
 TEST_F(SpellCheckTest, AFailedWriteKeepsTheWordsAndSaysWhy)

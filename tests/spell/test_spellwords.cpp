@@ -110,3 +110,84 @@ TEST(SpellWords, PageTextWithoutTagsCommentsScriptsAndStyles)
     });
     EXPECT_EQ(found, (QStringList{"Tytle", "Pagetext", "wrd", "a", "b", "and", QString::fromUtf8("ärger")}));
 }
+
+TEST(SpellWords, PageTextIsTheSameInEveryKindOfMarkup)
+{
+    // Each page's words of text; the same definition serves the editor's
+    // underlining, the find command and the command line.
+    const struct {
+        const char *page;
+        const char *text;
+    } cases[] = {
+        {"<style>p { font-family: Verdanna; }</style><p>good wrld here</p>", "good wrld here"},
+        {"<STYLE type=\"text/css\">b{colr:red}</STYLE >ok", "ok"},
+        {"<stylesheet>shown</stylesheet>", "shown"}, // another element
+        {"<script>if (a < b && c > d) wrongg();</script>after", "after"},
+        {"<script>var s = '</scripts>';</script>after", "after"},
+        {"<?php if ($Count > $Max) { echo $Name; } ?>text", "text"},
+        {"<% If a > b Then Response.Write x %>text", "text"},
+        {"<p title='a > b' data-x=\"c > d\">text</p>", "text"},
+        {"<!-- a <b>comment</b> > x -->text", "text"},
+        {"<!DOCTYPE html>text", "text"},
+        {"a < b and c > d", "a b and c d"},
+        {"x <3 y", "x y"},
+        {"one<br>two</p>three", "one two three"},
+        {"<p>unclosed <b", "unclosed"},
+    };
+    for (const auto &c : cases) {
+        const QString page = QString::fromUtf8(c.page);
+        QStringList found;
+        spellwords::ForEachPageWord(page, [&](const TSpellWord &w) {
+            if (w.Checkable)
+                found << w.Word;
+        });
+        EXPECT_EQ(found.join(' '), QString::fromUtf8(c.text)) << c.page;
+        // The UTF-8 scan finds the same runs.
+        const QByteArray utf8 = page.toUtf8();
+        QStringList runs8, runs16;
+        spellwords::TPageState s8, s16;
+        spellwords::ScanPage(QByteArrayView(utf8), 0, utf8.size(), s8,
+                             [&](qsizetype b, qsizetype e) { runs8 << QString::fromUtf8(utf8.mid(b, e - b)); });
+        spellwords::ScanPage(QStringView(page), 0, page.size(), s16,
+                             [&](qsizetype b, qsizetype e) { runs16 << page.mid(b, e - b); });
+        EXPECT_EQ(runs8, runs16) << c.page;
+    }
+}
+
+TEST(SpellWords, KeptPageStatesFollowChanges)
+{
+    // A page long enough for many kept states, changed at several places:
+    // the state at every offset is always the one a scan from the start
+    // gives.
+    QByteArray text;
+    for (int i = 0; i < 900; ++i)
+        text += "<p class=\"c>\">text " + QByteArray::number(i) + "</p><!-- c --><style>a{b:c}</style><?x y ?>";
+    spellwords::TPageStates states([&](qint64 from, qint64 length) { return QByteArrayView(text).sliced(from, length); },
+                                   [&] { return qint64(text.size()); });
+    auto check = [&](const char *when) {
+        spellwords::TPageState fromStart;
+        qint64 at = 0;
+        for (qint64 offset = 0; offset < text.size(); offset += 997) {
+            if (offset < at)
+                continue;
+            at = spellwords::ScanPage(QByteArrayView(text), at, offset, fromStart, nullptr);
+            qint64 stop = -1;
+            const spellwords::TPageState kept = states.At(offset, &stop);
+            ASSERT_EQ(stop, at) << when << " at " << offset;
+            ASSERT_TRUE(kept == fromStart) << when << " at " << offset;
+        }
+    };
+    check("first");
+    // An opening comment typed near the start turns everything after it
+    // into comment up to the next "-->".
+    text.insert(100, "<!--");
+    states.Changed(100);
+    check("after an insertion");
+    text.remove(100, 4);
+    states.Changed(100);
+    check("after the deletion");
+    // A change at the end leaves the kept states before it.
+    text.append("<b>");
+    states.Changed(text.size() - 3);
+    check("after an append");
+}

@@ -821,5 +821,6 @@ void TDocumentManager::ShowStatus(bool updateTabs)
             p[i]->clear();
         Host->m_infoPanel->setText(QString());
     }
+    Host->ShowModifiedMark(w && w->TextBuffer->Modified());
     UpdateCommandStates();
 }

@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QWindow>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -486,6 +487,9 @@ void THauptForm::ShowRestored()
     m_editSplit->setSizes({0, m_docArea->height()});
     btnMacros->setArrowType(Qt::DownArrow);
     ShowStatus();
+    ApplyTitleMark();
+    // The dictionary is read while the window paints and takes keys.
+    m_spell->PreloadForStart();
     // Unsaved work of a run that crashed is offered over the window.
     m_recovery->OfferRecovery();
     d->shown = true;
@@ -606,6 +610,28 @@ void THauptForm::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     RecordNormalBounds();
+}
+
+void THauptForm::ShowModifiedMark(bool modified)
+{
+    if (m_titleMark == modified)
+        return;
+    m_titleMark = modified;
+    ApplyTitleMark();
+}
+
+void THauptForm::ApplyTitleMark()
+{
+    if (QWindow *handle = windowHandle())
+        handle->setTitle(m_titleMark ? windowTitle() + QStringLiteral(" *") : windowTitle());
+}
+
+void THauptForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A new caption replaced the screen's title, mark and all.
+    if (event->type() == QEvent::WindowTitleChange && m_titleMark)
+        ApplyTitleMark();
 }
 
 void THauptForm::closeEvent(QCloseEvent *event)

@@ -145,13 +145,21 @@ signals:
 public:
     void LanguageItemClick(const QString &code);
     bool SettingsWritten() const { return m_settingsWritten; }
+    // The screen's title of the window carries a " *" while the active
+    // document has unsaved changes, as other editors show it; the caption
+    // (windowTitle(), used by dialogs and messages) stays as it is.
+    void ShowModifiedMark(bool modified);
+    bool ModifiedMarkShown() const { return m_titleMark; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    void ApplyTitleMark();
+    bool m_titleMark = false;
     void CreateLayout();
     void CreateMenus();
     void CreateToolBars();

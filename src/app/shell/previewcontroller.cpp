@@ -11,6 +11,7 @@
 #include "document/ui/editorcontrol.h"
 #include "preview/core/previewlogic.h"
 #include "preview/core/previewpages.h"
+#include "preview/core/webmodule.h"
 #include "preview/ui/webbrowserwin.h"
 #include "preview/ui/webview.h"
 
@@ -56,13 +57,6 @@ TPreviewController::TPreviewController(THauptForm *host)
 {
     setObjectName(QStringLiteral("PreviewController"));
     FEngine = WebEngineInstalled();
-    FView = new TfrmWebView(FEngine);
-    FView->LoadFromIni(Host->Paths.IniName, QStringLiteral("Preview"));
-    FView->FOnRefresh = [this](QObject *, QString &title, QString &url, QString &org) { Refresh(title, url, org); };
-    // F12 in the preview window goes back to the document.
-    FView->addAction(Host->Actions["ActionPreview"]);
-    FHelpWin = new TWebBrowserWin();
-    FHelpWin->LoadFromIni(Host->Paths.IniName, QStringLiteral("Reference"));
 
     TActionRegistry &A = Host->Actions;
     connect(A["ActionPreview"], &QAction::triggered, this, &TPreviewController::ActionPreviewExecute);
@@ -91,20 +85,49 @@ TPreviewController::TPreviewController(THauptForm *host)
         // The manager settles the next active document after telling.
         QMetaObject::invokeMethod(this, &TPreviewController::UpdateCommands, Qt::QueuedConnection);
     });
-    connect(Host->Projects(), &TProjectController::ProjectOpening, FView, &QWidget::hide);
+    connect(Host->Projects(), &TProjectController::ProjectOpening, this, [this] {
+        if (FView)
+            FView->hide();
+    });
     connect(Host, &THauptForm::Closing, this, [this] {
-        FView->hide();
-        FHelpWin->hide();
+        if (FView)
+            FView->hide();
+        if (FHelpWin)
+            FHelpWin->hide();
     });
     connect(Host, &THauptForm::SettingsSaved, this, &TPreviewController::SaveWindows);
 
-    if (!FView->SetBrowserMode(Host->Settings().EdgeBrowser)) {
+    // The engine's windows are made on first use when that loads the
+    // engine; the choice is checked now.
+    if (Host->Settings().EdgeBrowser && !FEngine) {
         ShowError(tl("Edge browser not available"));
         Host->Settings().EdgeBrowser = false;
-        FView->SetBrowserMode(false);
     }
+    if (webmodule::Linked())
+        EnsureWindows();
     ShowEngineChoice();
     UpdateCommands();
+}
+
+bool TPreviewController::EnsureWindows()
+{
+    if (FView && FHelpWin)
+        return true;
+    QString error;
+    TWebModule *module = webmodule::Get(&error);
+    if (!module) {
+        ShowError(FormatS(tl("The web engine could not be loaded:\n%s"), {error}));
+        return false;
+    }
+    FView = module->CreatePreviewWindow(FEngine);
+    FView->LoadFromIni(Host->Paths.IniName, QStringLiteral("Preview"));
+    FView->FOnRefresh = [this](QObject *, QString &title, QString &url, QString &org) { Refresh(title, url, org); };
+    // F12 in the preview window goes back to the document.
+    FView->addAction(Host->Actions["ActionPreview"]);
+    FView->SetBrowserMode(Host->Settings().EdgeBrowser);
+    FHelpWin = module->CreateBrowserWindow();
+    FHelpWin->LoadFromIni(Host->Paths.IniName, QStringLiteral("Reference"));
+    return true;
 }
 
 TPreviewController::~TPreviewController()
@@ -116,6 +139,9 @@ TPreviewController::~TPreviewController()
 
 void TPreviewController::SaveWindows()
 {
+    // Windows never made keep the places stored before.
+    if (!FView || !FHelpWin)
+        return;
     if (!FView->SaveToIni() || !FHelpWin->SaveToIni())
         ShowError(FormatS(tl("Error writing to \"%s\""), {Host->Paths.IniName}));
 }
@@ -141,7 +167,9 @@ void TPreviewController::ShowEngineChoice()
 
 void TPreviewController::ChooseEngine(bool edge)
 {
-    if (FView->SetBrowserMode(edge))
+    if (edge && !FEngine)
+        ShowError(tl("Edge browser not available"));
+    else if (!FView || FView->SetBrowserMode(edge))
         Host->Settings().EdgeBrowser = edge;
     else
         ShowError(tl("Edge browser not available"));
@@ -180,7 +208,7 @@ QString TPreviewController::WritePage(const TMDIForm *w, bool expandTemplates)
 void TPreviewController::ActionPreviewExecute()
 {
     TMDIForm *w = Host->Documents()->ActiveDocument();
-    if (!w || !FEngine)
+    if (!w || !FEngine || !EnsureWindows())
         return;
     // F12 in the preview window switches back to the document.
     if (FView->isActiveWindow()) {
@@ -272,7 +300,7 @@ void TPreviewController::ActionShowRefExecute()
         break;
     case hhHtml:
     case hhWiki:
-        if (!FEngine)
+        if (!FEngine || !EnsureWindows())
             break;
         if (FHelpWin->isVisible() && FHelpWin->Home == ReferenceUrl(s.HTMLRefPath)) {
             FHelpWin->raise();
@@ -289,7 +317,7 @@ void TPreviewController::ActionShowRefExecute()
 
 void TPreviewController::ActionShowHelpExecute()
 {
-    if (!FEngine)
+    if (!FEngine || !EnsureWindows())
         return;
     const QString page = HelpPageFile(paths::FindDataPath(Host->Paths.ProgPath), tl("tsl-help.html"));
     if (!QFileInfo::exists(page)) {

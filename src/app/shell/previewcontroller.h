@@ -31,6 +31,7 @@ public:
     void ChooseExternalBrowser();
     void ChooseEngine(bool edge);
 
+    // Made on first use (the web engine is loaded then); nullptr before.
     TfrmWebView *PreviewWindow() const { return FView; }
     TWebBrowserWin *HelpWin() const { return FHelpWin; }
     TPreviewPages &Pages() const { return *FPages; }
@@ -45,6 +46,9 @@ public:
     static void SetProgramAsk(TProgramAsk ask);
 
 private:
+    // The preview and reference windows, made the first time they are
+    // needed; false (the user told) when the engine's module is missing.
+    bool EnsureWindows();
     TPreviewSource SourceOf(const TMDIForm *w) const;
     // The page of w for a preview (templates expanded when asked); empty
     // after the user was told why.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLockFile>
 #include <QMenuBar>
@@ -32,8 +33,13 @@ void WriteStartupReport(THauptForm &main, const QString &fileName)
     for (QAction *a : main.menuBar()->actions())
         if (!a->text().isEmpty())
             menus << a->text();
+    // Whether the start brought the web engine in (it need not).
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    const bool engine = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
     const QString text = QStringLiteral("data=") + paths::DataPath() + QLatin1Char('\n') +
-                         QStringLiteral("menus=") + menus.join(QLatin1Char('|')) + QLatin1Char('\n');
+                         QStringLiteral("menus=") + menus.join(QLatin1Char('|')) + QLatin1Char('\n') +
+                         QStringLiteral("webengine=") + QLatin1String(engine ? "loaded" : "not loaded") +
+                         QLatin1Char('\n');
     WriteFileAtomic(fileName, text.toUtf8());
 }
 

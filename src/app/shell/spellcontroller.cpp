@@ -32,7 +32,8 @@ TSpellController::TSpellController(THauptForm *host)
     FChecker->SetUseUserDictionary(true);
     FChecker->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     connect(host->Documents(), &TDocumentManager::WindowCreated, this, &TSpellController::AddDocumentCommands);
-    connect(host->Documents(), &TDocumentManager::ActiveDocumentChanged, this, &TSpellController::SelectFor);
+    connect(host->Documents(), &TDocumentManager::ActiveDocumentChanged, this,
+            [this](TMDIForm *doc) { SelectFor(doc, !FStartDocs.contains(doc)); });
     // The user's words are written while a failure can still be shown.
     connect(host, &THauptForm::Closing, this, &TSpellController::SaveUserWords);
 }
@@ -51,12 +52,60 @@ void TSpellController::LoadDictionaries(TStartScreen *screen)
         gFolders.isEmpty()
             ? TSynEditSpellCheck::DefaultDictionaryFolders(Host->Paths.ProgPath, paths::FindDataPath(Host->Paths.ProgPath))
             : gFolders;
-    FChecker->LoadDictionaries(folders);
+    // Names only: a dictionary is read when a document needs it.
+    FChecker->ListDictionaries(folders);
     FChecker->OnDictLoad = nullptr;
     if (FChecker->UserDirectory().isEmpty())
         FChecker->SetUserDirectory(TSynEditSpellCheck::DefaultUserDirectory());
     Host->DictLangList = FChecker->DictLanguages();
     Host->RebuildDictionaryMenu();
+}
+
+void TSpellController::PreloadForStart()
+{
+    TMDIForm *active = Host->Documents()->ActiveDocument();
+    const int want = hasSpelling(active) ? active->TextLangId() : Host->DictLangId;
+    FStarting = false;
+    // The documents there now are painted without marks until it is ready
+    // rather than wait for it; later ones wait as any other dictionary's
+    // first use does.
+    if (want <= 0 || want > 0xFFFF || FChecker->IsOpen()) {
+        FStartDocs.clear();
+        return;
+    }
+    QPointer<TSpellController> self(this);
+    const bool started = FChecker->Preload(quint16(want), [self] {
+        QMetaObject::invokeMethod(
+            self, [self] {
+                if (self)
+                    self->Preloaded();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) {
+        FStartDocs.clear();
+        return;
+    }
+    // A start document with another language reads its own at its next
+    // paint.
+    for (auto it = FStartDocs.begin(); it != FStartDocs.end();) {
+        const TMDIForm *doc = *it;
+        if (doc->TextLangId() != want)
+            it = FStartDocs.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TSpellController::Preloaded()
+{
+    FStartDocs.clear();
+    TMDIForm *active = Host->Documents()->ActiveDocument();
+    if (!hasSpelling(active) || Host->LoadingProj)
+        return;
+    SelectFor(active);
+    if (TDrawAutoSpellCheckPlugin *p = Plugin(active))
+        p->UpdateVisible();
 }
 
 TDrawAutoSpellCheckPlugin *TSpellController::Plugin(const TMDIForm *doc) const
@@ -66,6 +115,8 @@ TDrawAutoSpellCheckPlugin *TSpellController::Plugin(const TMDIForm *doc) const
 
 void TSpellController::AddDocumentCommands(TMDIForm *doc)
 {
+    if (FStarting)
+        FStartDocs.insert(doc);
     const QString acts = QStringLiteral("Actions");
     QAction *misspell = doc->AddAction(QStringLiteral("ActionMisspell"), tl("Find next &misspelling"),
                                        tl("Find next misspelling"), 2030, acts);
@@ -94,8 +145,7 @@ void TSpellController::AddDocumentCommands(TMDIForm *doc)
     plugin->Prepare = [self, guard] {
         if (!self || !guard || guard != self->Host->Documents()->ActiveDocument() || self->Host->LoadingProj)
             return false;
-        self->SelectFor(guard);
-        return true;
+        return self->SelectFor(guard, !self->FStartDocs.contains(guard));
     };
     connect(doc, &TMDIForm::EditorMenuPopup, this, [this, guard] {
         if (guard)
@@ -107,20 +157,30 @@ void TSpellController::AddDocumentCommands(TMDIForm *doc)
     });
     connect(doc, &TMDIForm::Activated, this, [this, guard] {
         if (guard && !Host->LoadingProj && guard == Host->Documents()->ActiveDocument())
-            SelectFor(guard);
+            SelectFor(guard, !FStartDocs.contains(guard));
     });
-    connect(doc, &QObject::destroyed, this, [this, doc] { FRemembered.remove(doc); });
+    connect(doc, &QObject::destroyed, this, [this, doc] {
+        FRemembered.remove(doc);
+        FStartDocs.remove(doc);
+    });
 }
 
-void TSpellController::SelectFor(TMDIForm *doc)
+bool TSpellController::SelectFor(TMDIForm *doc, bool wait)
 {
     if (!hasSpelling(doc) || doc != Host->Documents()->ActiveDocument())
-        return;
+        return false;
     const int want = doc->TextLangId();
+    // Before the window shows, or while its dictionary is still read in the
+    // background: not now (Preloaded comes back).
+    if (!wait && FStarting)
+        return false;
+    if (!wait && want > 0 && want <= 0xFFFF && FChecker->IsPreloading(quint16(want))
+        && !FChecker->IsReady(quint16(want)))
+        return false;
     // The document's marks were made for the language now selected.
     const QVariant shown = doc->property("spellLangShown");
     if (FRequested == want && shown.isValid() && shown.toInt() == want)
-        return;
+        return true;
     if (FRequested != want) {
         TSynEditSpellCheck &c = *FChecker;
         const bool opening = want != 0 && want != c.LangId() && c.GetDictIndex(quint16(want)) >= 0;
@@ -139,6 +199,7 @@ void TSpellController::SelectFor(TMDIForm *doc)
     doc->setProperty("spellLangShown", want);
     if (TDrawAutoSpellCheckPlugin *p = Plugin(doc))
         p->ClearAll();
+    return true;
 }
 
 void TSpellController::SaveUserWords()

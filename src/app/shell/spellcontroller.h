@@ -34,7 +34,12 @@ public:
     TDrawAutoSpellCheckPlugin *Plugin(const TMDIForm *doc) const;
     // The checker speaks the document's language (when it is the active
     // one and has a language menu); marks are redrawn after a change.
-    void SelectFor(TMDIForm *doc);
+    // Without wait, false while that dictionary is still being read in the
+    // background for the start.
+    bool SelectFor(TMDIForm *doc, bool wait = true);
+    // After the window shows: the active document's dictionary (or the
+    // program's language) is read in the background.
+    void PreloadForStart();
 
 private:
     void AddDocumentCommands(TMDIForm *doc);
@@ -43,10 +48,13 @@ private:
     void ActionAddDictExecute(TMDIForm *doc);
     void ActionMisspellExecute(TMDIForm *doc);
     void SaveUserWords();
+    void Preloaded();
 
     THauptForm *Host;
     std::unique_ptr<TSynEditSpellCheck> FChecker;
     QHash<const TMDIForm *, QString> FRemembered; // the context menu's word for ActionAddDict
     QSet<QString> FReported;                      // user dictionaries whose failed write was shown
     int FRequested = -1;                          // the language last asked of the checker
+    bool FStarting = true;                        // the window has not shown yet
+    QSet<const TMDIForm *> FStartDocs;            // painted without waiting for the start's dictionary
 };

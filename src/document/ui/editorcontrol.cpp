@@ -265,6 +265,13 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     FKeys = DefaultEditorKeyStrokes();
     SetOptions(FOptions);
 
+    connect(FSci, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type, const char *, int, int) {
+        if (!(type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT)))
+            return;
+        if (position < FColumnAt.Byte)
+            FColumnAt.Byte = -1;
+        emit BytesChanged(position);
+    });
     connect(FSci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { EmitStatus(); });
     connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this]() { EmitStatus(); });
     connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this]() { EmitStatus(); });
@@ -294,14 +301,21 @@ qint64 TEditorControl::PosOf(const TBufferCoord &pos) const
 {
     const int lines = FSci->lineCount();
     const int line = std::clamp(pos.Line - 1, 0, lines - 1);
-    const qint64 ls = FSci->lineStart(line);
+    qint64 ls = FSci->lineStart(line);
     const qint64 le = FSci->lineEnd(line);
     if (pos.Char <= 1 || le <= ls)
+        return ls;
+    qsizetype units = pos.Char - 1;
+    if (FColumnAt.Line == line && FColumnAt.Byte >= ls && FColumnAt.Byte <= le && FColumnAt.Column <= units) {
+        ls = FColumnAt.Byte;
+        units -= FColumnAt.Column;
+    }
+    if (units == 0 || le <= ls)
         return ls;
     const char *p = FSci->rangePointer(ls, le - ls);
     if (!p)
         return ls;
-    return ls + Utf8OffsetOfUnits(QByteArrayView(p, le - ls), pos.Char - 1);
+    return ls + Utf8OffsetOfUnits(QByteArrayView(p, le - ls), units);
 }
 
 TBufferCoord TEditorControl::CoordOf(qint64 bytePos) const
@@ -310,13 +324,26 @@ TBufferCoord TEditorControl::CoordOf(qint64 bytePos) const
     // the old text.
     bytePos = std::clamp<qint64>(bytePos, 0, FSci->length());
     const int line = int(FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePos)));
-    const qint64 ls = FSci->lineStart(line);
-    if (bytePos <= ls)
+    qint64 from = FSci->lineStart(line);
+    if (bytePos <= from)
         return TBufferCoord{1, line + 1};
-    const char *p = FSci->rangePointer(ls, bytePos - ls);
-    if (!p)
-        return TBufferCoord{1, line + 1};
-    return TBufferCoord{int(Utf16Length(QByteArrayView(p, bytePos - ls))) + 1, line + 1};
+    // Typing moves the caret a little at a time: count on from the last
+    // position asked for on the same line when it is not behind.
+    qint64 column = 0;
+    if (FColumnAt.Line == line && FColumnAt.Byte >= from && FColumnAt.Byte <= bytePos) {
+        from = FColumnAt.Byte;
+        column = FColumnAt.Column;
+    }
+    if (bytePos > from) {
+        const char *p = FSci->rangePointer(from, bytePos - from);
+        if (!p)
+            return TBufferCoord{1, line + 1};
+        column += Utf16Length(QByteArrayView(p, bytePos - from));
+    }
+    FColumnAt.Byte = bytePos;
+    FColumnAt.Line = line;
+    FColumnAt.Column = int(column);
+    return TBufferCoord{int(column) + 1, line + 1};
 }
 
 QByteArray TEditorControl::ToBuffer(const QString &text) const
@@ -1031,17 +1058,6 @@ void TEditorControl::SetLineIndicators(int indicator, int line, const QList<std:
         return;
     const qint64 ls = FSci->lineStart(line - 1);
     const qint64 le = FSci->lineEnd(line - 1);
-    // What is set now, as byte runs.
-    QList<std::pair<qint64, qint64>> now;
-    for (qint64 p = ls; p < le;) {
-        const qint64 end = std::min<qint64>(
-            le, FSci->SendScintilla(SB::SCI_INDICATOREND, static_cast<unsigned long>(indicator), static_cast<long>(p)));
-        if (FSci->SendScintilla(SB::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator), static_cast<long>(p)))
-            now.append({p, end});
-        if (end <= p)
-            break;
-        p = end;
-    }
     // The wanted runs in bytes, walking the line once.
     QList<std::pair<qint64, qint64>> want;
     if (!ranges.isEmpty()) {
@@ -1067,10 +1083,32 @@ void TEditorControl::SetLineIndicators(int indicator, int line, const QList<std:
                 want.append({pb, pe});
         }
     }
+    SetIndicatorBytes(indicator, ls, le, want);
+}
+
+void TEditorControl::SetIndicatorBytes(int indicator, qint64 from, qint64 to, const QList<std::pair<qint64, qint64>> &runs)
+{
+    from = std::clamp<qint64>(from, 0, FSci->length());
+    to = std::clamp<qint64>(to, from, FSci->length());
+    // What is set now, as byte runs.
+    QList<std::pair<qint64, qint64>> now;
+    for (qint64 p = from; p < to;) {
+        const qint64 end = std::min<qint64>(
+            to, FSci->SendScintilla(SB::SCI_INDICATOREND, static_cast<unsigned long>(indicator), static_cast<long>(p)));
+        if (FSci->SendScintilla(SB::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator), static_cast<long>(p)))
+            now.append({p, end});
+        if (end <= p)
+            break;
+        p = end;
+    }
     // Neighbouring runs merge in Scintilla's view; compare merged ones.
-    auto merged = [](QList<std::pair<qint64, qint64>> runs) {
+    auto merged = [from, to](const QList<std::pair<qint64, qint64>> &list) {
         QList<std::pair<qint64, qint64>> out;
-        for (const auto &r : runs) {
+        for (auto r : list) {
+            r.first = std::max(r.first, from);
+            r.second = std::min(r.second, to);
+            if (r.second <= r.first)
+                continue;
             if (!out.isEmpty() && out.back().second >= r.first)
                 out.back().second = std::max(out.back().second, r.second);
             else
@@ -1078,13 +1116,56 @@ void TEditorControl::SetLineIndicators(int indicator, int line, const QList<std:
         }
         return out;
     };
-    want = merged(want);
+    const QList<std::pair<qint64, qint64>> want = merged(runs);
     if (merged(now) == want)
         return;
     FSci->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
-    FSci->SendScintilla(SB::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(ls), static_cast<long>(le - ls));
-    for (const auto &[b, e] : std::as_const(want))
+    FSci->SendScintilla(SB::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), static_cast<long>(to - from));
+    for (const auto &[b, e] : want)
         FSci->SendScintilla(SB::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(b), static_cast<long>(e - b));
+}
+
+std::pair<qint64, qint64> TEditorControl::LineBytes(int line) const
+{
+    const int l = std::clamp(line - 1, 0, std::max(FSci->lineCount() - 1, 0));
+    return {FSci->lineStart(l), FSci->lineEnd(l)};
+}
+
+std::pair<qint64, qint64> TEditorControl::VisibleBytes(int line) const
+{
+    const auto [ls, le] = LineBytes(line);
+    // A line shorter than any screen is taken whole.
+    if (le - ls <= 4096)
+        return {ls, le};
+    const int l = line - 1;
+    const int width = FSci->viewport()->width(), height = FSci->viewport()->height();
+    const int y = int(FSci->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(ls)));
+    const int lineHeight = int(FSci->SendScintilla(SB::SCI_TEXTHEIGHT, static_cast<unsigned long>(l)));
+    const int rows = std::max(1, int(FSci->SendScintilla(SB::SCI_WRAPCOUNT, static_cast<unsigned long>(l))));
+    const int top = std::clamp(y, 0, std::max(height - 1, 0));
+    const int bottom = std::clamp(y + lineHeight * rows - 1, 0, std::max(height - 1, 0));
+    qint64 a = FSci->SendScintilla(SB::SCI_POSITIONFROMPOINT, 0UL, static_cast<long>(top));
+    qint64 b = FSci->SendScintilla(SB::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(width), static_cast<long>(bottom));
+    a = std::clamp(a, ls, le);
+    b = std::clamp(b, ls, le);
+    if (b < a)
+        std::swap(a, b);
+    return {a, b};
+}
+
+QByteArrayView TEditorControl::BytesAt(qint64 from, qint64 length) const
+{
+    from = std::clamp<qint64>(from, 0, FSci->length());
+    length = std::clamp<qint64>(length, 0, FSci->length() - from);
+    if (length == 0)
+        return QByteArrayView();
+    const char *p = FSci->rangePointer(from, length);
+    return p ? QByteArrayView(p, length) : QByteArrayView();
+}
+
+qint64 TEditorControl::ByteLength() const
+{
+    return FSci->length();
 }
 
 // ---------------------------------------------------------------- options
@@ -1216,6 +1297,8 @@ bool TEditorControl::LoadFromFile(const QString &fileName, TTextFileFormat *info
     text = QByteArray();
     data = QByteArray();
     FSci->SendScintilla(SB::SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
+    FColumnAt.Byte = -1;
+    emit BytesChanged(0);
     FSci->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
     FSci->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
     FSci->SendScintilla(SB::SCI_SETSAVEPOINT);

@@ -248,6 +248,17 @@ public:
     // is touched only when that differs from what is set, so a paint hook
     // may call it without causing another paint.
     void SetLineIndicators(int indicator, int line, const QList<std::pair<int, int>> &ranges);
+    // The same in buffer bytes: within from..to exactly these runs
+    // (ascending), touching the buffer only when that differs.
+    void SetIndicatorBytes(int indicator, qint64 from, qint64 to, const QList<std::pair<qint64, qint64>> &runs);
+    // Byte offsets of a line's start and end (line from 1, without its
+    // break), and of the part of it on screen now (the whole line when it
+    // is short); for work that need not look at a long line off screen.
+    std::pair<qint64, qint64> LineBytes(int line) const;
+    std::pair<qint64, qint64> VisibleBytes(int line) const;
+    // Bytes of the buffer; valid until the next change or call.
+    QByteArrayView BytesAt(qint64 from, qint64 length) const;
+    qint64 ByteLength() const;
 
     // ---- printing
     int PrintPageCount(QPrinter &printer, const TEditorPrintSettings &settings);
@@ -286,6 +297,8 @@ public:
 signals:
     void StatusChange(int changes);
     void Painted(int firstLine, int lastLine);
+    // The text changed from this byte offset on (an insertion or deletion).
+    void BytesChanged(qint64 from);
     // Left/right button in the bookmark margin at a line (from 1); mark is
     // the bookmark there or -1.
     void GutterClick(Qt::MouseButton button, int line, int mark);
@@ -324,6 +337,13 @@ private:
     int FMarkHandle[10];
     int FMarkChar[10] = {};
     bool FForcedModified = false;
+    // The last position turned into a column, so the caret's column in a
+    // long line is counted from there rather than from the line's start.
+    mutable struct {
+        qint64 Byte = -1;
+        int Line = -1;
+        int Column = 0; // UTF-16 units before Byte in its line
+    } FColumnAt;
     mutable bool FCharIndex = false;
     QFont FFont = QFont(QStringLiteral("Monospace"), 10);
     QColor FForeground = Qt::black;

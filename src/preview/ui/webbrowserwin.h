@@ -29,12 +29,13 @@ public:
     int WSt = 0;  // window state from the settings: 0 normal, 1 minimised, 2 maximised
     QRect HForm;  // place and size from the settings
 
-    void LoadFromIni(const QString &AIniname, const QString &ASection);
+    // Virtual: the main window calls them across the plugin (webmodule.h).
+    virtual void LoadFromIni(const QString &AIniname, const QString &ASection);
     // Place and size only in the normal state, the state always.
-    bool SaveToIni() const;
+    virtual bool SaveToIni() const;
     // Shows URL (a local name becomes a "file:" address). With ShCut empty
     // the window is modal and the result is whether it ended with OK.
-    bool Execute(QWidget *ACaller, const QString &Title, const QString &URL, const QString &Org, bool ShowOk,
+    virtual bool Execute(QWidget *ACaller, const QString &Title, const QString &URL, const QString &Org, bool ShowOk,
                  const QKeySequence &ShCut);
 
     QLineEdit *edURL = nullptr;

@@ -4,6 +4,8 @@
 #include "app/core/unicodeinifile.h"
 #include "app/ui/icons.h"
 #include "preview/core/previewlogic.h"
+#include "preview/core/webmodule.h"
+#include "preview/ui/webbrowserwin.h"
 #include "preview/ui/sitepage.h"
 
 #include <QAction>
@@ -348,3 +350,18 @@ bool TfrmWebView::eventFilter(QObject *watched, QEvent *e)
     }
     return QWidget::eventFilter(watched, e);
 }
+
+namespace {
+// A program that links the windows in (tests, benchmarks, systems without
+// the plugin) makes them here.
+class TLinkedWebModule : public TWebModule {
+public:
+    TfrmWebView *CreatePreviewWindow(bool canUseWebView) override { return new TfrmWebView(canUseWebView); }
+    TWebBrowserWin *CreateBrowserWindow() override { return new TWebBrowserWin(); }
+};
+[[maybe_unused]] const bool linkedModuleRegistered = [] {
+    static TLinkedWebModule module;
+    webmodule::Register(&module);
+    return true;
+}();
+} // namespace

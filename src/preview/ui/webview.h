@@ -39,11 +39,12 @@ public:
     // The folder pages may load local files from (the project's folder).
     QString SiteRoot;
 
-    void LoadFromIni(const QString &AIniname, const QString &ASection);
+    // Virtual: the main window calls them across the plugin (webmodule.h).
+    virtual void LoadFromIni(const QString &AIniname, const QString &ASection);
     // Writes the place and page-area size, only in the normal state.
-    bool SaveToIni() const;
-    bool SetBrowserMode(bool AEdgeMode);
-    void ShowWebPage(QWidget *Caller, const QString &Title, const QString &URL, const QString &Org);
+    virtual bool SaveToIni() const;
+    virtual bool SetBrowserMode(bool AEdgeMode);
+    virtual void ShowWebPage(QWidget *Caller, const QString &Title, const QString &URL, const QString &Org);
     void ShowWebPage(const QString &Title, const QString &URL, const QString &Org);
     void HideWebPage();
 

@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtDebug>
+
+#include <atomic>
 
 #include <hunspell/hunspell.hxx>
 
@@ -118,9 +121,18 @@ TSynEditSpellCheck::TSynEditSpellCheck(TCheckAttribute checkAttri)
     FCheckAttribs << QString::fromLatin1(names[checkAttri]);
 }
 
+// A dictionary being made ready on another thread.
+struct TSynEditSpellCheck::TPreload {
+    quint16 Id = 0;
+    std::future<std::unique_ptr<Hunspell>> Result;
+    std::atomic<bool> Finished{false}; // the result is there or nearly so
+};
+
 TSynEditSpellCheck::~TSynEditSpellCheck()
 {
     CloseDictionary();
+    if (FPreload && FPreload->Result.valid())
+        FPreload->Result.wait();
 }
 
 QStringList TSynEditSpellCheck::DefaultDictionaryFolders(const QString &progPath, const QString &dataPath)
@@ -150,6 +162,19 @@ bool TSynEditSpellCheck::LoadDictionaries(const QStringList &paths)
 
 bool TSynEditSpellCheck::LoadDictionaries(const QString &path)
 {
+    return ReadFolder(path, true);
+}
+
+bool TSynEditSpellCheck::ListDictionaries(const QStringList &paths)
+{
+    bool any = false;
+    for (const QString &p : paths)
+        any = ReadFolder(p, false) || any;
+    return any;
+}
+
+bool TSynEditSpellCheck::ReadFolder(const QString &path, bool contents)
+{
     const QDir dir(path);
     if (path.isEmpty() || !dir.exists())
         return false;
@@ -160,7 +185,8 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path)
         FLoadMessages << line;
         qWarning().noquote() << "spelling dictionary skipped:" << line;
     };
-    auto readLimited = [](const QString &file, QByteArray *bytes, QString *why) {
+    // Only the head of a file that is listed, not read.
+    auto readLimited = [contents](const QString &file, QByteArray *bytes, QString *why) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
             *why = f.errorString();
@@ -170,7 +196,7 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path)
             *why = QStringLiteral("larger than %1 bytes").arg(MaxDictionaryBytes);
             return false;
         }
-        *bytes = f.read(MaxDictionaryBytes + 1);
+        *bytes = f.read(contents ? MaxDictionaryBytes + 1 : 64 * 1024);
         if (bytes->size() > MaxDictionaryBytes) {
             *why = QStringLiteral("larger than %1 bytes").arg(MaxDictionaryBytes);
             return false;
@@ -219,6 +245,12 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path)
         if (!isWordCount(d.mDic)) {
             skip(dicName, QStringLiteral("no word count in its first line"));
             continue;
+        }
+        d.AffFile = dir.absoluteFilePath(aff);
+        d.DicFile = dicName;
+        if (!contents) {
+            d.mAff.clear();
+            d.mDic.clear();
         }
         if (OnDictLoad)
             OnDictLoad(d);
@@ -299,10 +331,11 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
     CloseDictionary();
     FLangId = langId;
     const TLoadedDict &d = FLoadedDicts[index];
-    {
-        TDictFiles files;
-        if (files.Create(d.mAff, d.mDic))
-            FHunspellHandle = std::make_unique<Hunspell>(files.Path(0).constData(), files.Path(1).constData());
+    if (FPreload && FPreload->Id == langId && FPreload->Result.valid()) {
+        FHunspellHandle = FPreload->Result.get();
+        FPreload.reset();
+    } else {
+        FHunspellHandle = MakeHunspell(d);
     }
     FEncoder.reset();
     FDecoder.reset();
@@ -326,21 +359,24 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
     FUserFileName = d.Shortname + QStringLiteral(".user.dic");
     FModified = false;
     FCache.clear();
+    FAdded.clear();
+    FRemoved.clear();
     if (FUseUserDictionary && FHunspellHandle) {
         FUserDict.clear();
-        QFile f(FUserDictPath + FUserFileName);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = f.readAll().split('\n');
-            for (const QByteArray &line : lines) {
-                const QString word = QString::fromUtf8(line).trimmed();
-                if (!word.isEmpty())
-                    AddUserWord(word);
-            }
-        }
-        const QStringList unsaved = FUnsaved.take(FUserFileName);
-        for (const QString &word : unsaved)
+        for (const QString &word : ReadUserFile(FUserDictPath + FUserFileName))
+            AddUserWord(word);
+        // What an earlier write could not store is offered again.
+        const TUnsaved unsaved = FUnsaved.take(FUserFileName);
+        for (const QString &word : unsaved.Added)
             if (!FUserDict.contains(word)) {
                 AddUserWord(word);
+                FAdded.insert(word);
+                FModified = true;
+            }
+        for (const QString &word : unsaved.Removed)
+            if (FUserDict.contains(word)) {
+                RemoveUserWord(word);
+                FRemoved.insert(word);
                 FModified = true;
             }
     }
@@ -352,16 +388,82 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
     return FEnabled;
 }
 
+std::unique_ptr<Hunspell> TSynEditSpellCheck::MakeHunspell(const TLoadedDict &d)
+{
+    if (d.mAff.isEmpty() || d.mDic.isEmpty()) {
+        // Listed only: Hunspell reads the files themselves.
+        if (!QFileInfo::exists(d.AffFile) || !QFileInfo::exists(d.DicFile))
+            return nullptr;
+        return std::make_unique<Hunspell>(QFile::encodeName(d.AffFile).constData(),
+                                          QFile::encodeName(d.DicFile).constData());
+    }
+    TDictFiles files;
+    if (!files.Create(d.mAff, d.mDic))
+        return nullptr;
+    return std::make_unique<Hunspell>(files.Path(0).constData(), files.Path(1).constData());
+}
+
+bool TSynEditSpellCheck::Preload(quint16 langId, std::function<void()> done)
+{
+    const int index = GetDictIndex(langId);
+    if (index < 0 || (FHunspellHandle && FLangId == langId) || IsPreloading(langId))
+        return false;
+    // One at a time: a newer wish replaces one not taken yet (it finishes
+    // on its own and is dropped).
+    if (FPreload && FPreload->Result.valid())
+        FPreload->Result.wait();
+    auto preload = std::make_shared<TPreload>();
+    preload->Id = langId;
+    const TLoadedDict d = FLoadedDicts[index];
+    TPreload *raw = preload.get();
+    preload->Result = std::async(std::launch::async, [raw, d, done = std::move(done)] {
+        std::unique_ptr<Hunspell> h = MakeHunspell(d);
+        raw->Finished = true;
+        if (done)
+            done();
+        return h;
+    });
+    FPreload = preload;
+    return true;
+}
+
+bool TSynEditSpellCheck::IsPreloading(quint16 langId) const
+{
+    return FPreload && FPreload->Id == langId && FPreload->Result.valid();
+}
+
+bool TSynEditSpellCheck::IsReady(quint16 langId) const
+{
+    if (FHunspellHandle && FLangId == langId)
+        return true;
+    return IsPreloading(langId) && FPreload->Finished;
+}
+
 void TSynEditSpellCheck::CloseDictionary()
 {
     if (FUseUserDictionary && FHunspellHandle && !SaveUserDictionary())
-        FUnsaved.insert(FUserFileName, FUserDict);
+        FUnsaved.insert(FUserFileName, TUnsaved{FAdded, FRemoved});
     if (FHunspellHandle && OnDictClose)
         OnDictClose();
     FHunspellHandle.reset();
     FCache.clear();
     FLangId = 0;
     FEnabled = false;
+}
+
+QStringList TSynEditSpellCheck::ReadUserFile(const QString &file)
+{
+    QStringList words;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QString word = QString::fromUtf8(line).trimmed();
+            if (!word.isEmpty())
+                words << word;
+        }
+    }
+    return words;
 }
 
 bool TSynEditSpellCheck::SaveUserDictionary()
@@ -374,11 +476,28 @@ bool TSynEditSpellCheck::SaveUserDictionary()
         FLastError = QStringLiteral("The folder %1 could not be created.").arg(FUserDictPath);
         return false;
     }
+    // Another running copy may have added words since the file was read:
+    // its words stay, with ours added and ours removed. The lock keeps two
+    // copies from merging at the same time.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(3000)) {
+        FLastError = QStringLiteral("The file %1 is locked by another program.").arg(file);
+        return false;
+    }
+    QStringList merged;
+    for (const QString &w : ReadUserFile(file))
+        if (!FRemoved.contains(w))
+            merged << w;
+    for (const QString &w : std::as_const(FAdded))
+        merged << w;
+    std::sort(merged.begin(), merged.end());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
     // An emptied list empties an existing file rather than leaving the old
     // words to come back.
-    if (!FUserDict.isEmpty() || QFileInfo::exists(file)) {
+    if (!merged.isEmpty() || QFileInfo::exists(file)) {
         QByteArray bytes;
-        for (const QString &w : std::as_const(FUserDict))
+        for (const QString &w : std::as_const(merged))
             bytes += w.toUtf8() + '\n';
         QString error;
         if (!WriteFileAtomic(file, bytes, &error)) {
@@ -386,6 +505,16 @@ bool TSynEditSpellCheck::SaveUserDictionary()
             return false;
         }
     }
+    // The other copy's words are known here from now on, and the ones it
+    // removed are gone.
+    const QStringList before = FUserDict;
+    for (const QString &w : before)
+        if (!std::binary_search(merged.cbegin(), merged.cend(), w))
+            RemoveUserWord(w);
+    for (const QString &w : std::as_const(merged))
+        AddUserWord(w);
+    FAdded.clear();
+    FRemoved.clear();
     FModified = false;
     return true;
 }
@@ -476,14 +605,18 @@ void TSynEditSpellCheck::AddDictWord(const QString &aWord)
     if (std::binary_search(FUserDict.cbegin(), FUserDict.cend(), word))
         return;
     AddUserWord(word);
+    FAdded.insert(word);
+    FRemoved.remove(word);
     SetModified();
+    // Written at once: a crash or another copy closing later keeps it.
+    if (FUseUserDictionary)
+        SaveUserDictionary();
     if (OnAddWord)
         OnAddWord(word);
 }
 
-void TSynEditSpellCheck::RemoveDictWord(const QString &aWord)
+void TSynEditSpellCheck::RemoveUserWord(const QString &word)
 {
-    const QString word = aWord.trimmed();
     const auto at = std::lower_bound(FUserDict.begin(), FUserDict.end(), word);
     if (at == FUserDict.end() || *at != word)
         return;
@@ -493,7 +626,19 @@ void TSynEditSpellCheck::RemoveDictWord(const QString &aWord)
     if (ok && FHunspellHandle)
         FHunspellHandle->remove(encoded);
     FCache.clear();
+}
+
+void TSynEditSpellCheck::RemoveDictWord(const QString &aWord)
+{
+    const QString word = aWord.trimmed();
+    if (!std::binary_search(FUserDict.cbegin(), FUserDict.cend(), word))
+        return;
+    RemoveUserWord(word);
+    FRemoved.insert(word);
+    FAdded.remove(word);
     SetModified();
+    if (FUseUserDictionary)
+        SaveUserDictionary();
 }
 
 bool TSynEditSpellCheck::CheckHighlighterAttribute(const QString &attributeName) const

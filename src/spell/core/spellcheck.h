@@ -3,8 +3,9 @@
 // dictionaries (".aff"/".dic" pairs) at start and keeps their contents in
 // memory; one dictionary is open at a time and switching languages opens
 // another from memory. Each language has a user dictionary (UTF-8, one word
-// a line, "<short name>.user.dic") that is read when its dictionary opens and
-// written, only when changed, when it closes.
+// a line, "<short name>.user.dic") that is read when its dictionary opens;
+// each word added or removed is written at once, merged with what the file
+// holds then, so the words another running copy added stay.
 //
 // Dictionaries that are missing their ".dic", unreadable, larger than
 // MaxDictionaryBytes, binary or without the word count Hunspell needs are
@@ -15,10 +16,12 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <future>
 
 class Hunspell;
 class QStringEncoder;
@@ -41,6 +44,9 @@ struct TLoadedDict {
     quint16 Id = 0;
     QString Shortname; // from the language table
     QString Filename;  // the dictionary's full file name without extension
+    QString AffFile, DicFile;
+    // The contents, when read at start (LoadDictionaries); empty when only
+    // listed (ListDictionaries): the files are read when it is opened.
     QByteArray mAff, mDic;
 };
 
@@ -58,6 +64,19 @@ public:
     bool LoadDictionaries(const QString &path);
     // The folders in order; true when any dictionary was found.
     bool LoadDictionaries(const QStringList &paths);
+    // The same checks without reading the dictionaries' contents (their
+    // first lines only); each is read when first opened. A start that
+    // checks one language reads one dictionary.
+    bool ListDictionaries(const QStringList &paths);
+    // Reads and prepares a language's dictionary on another thread, so a
+    // later SelectDictionary of it finds it ready (or waits for the rest).
+    // done, when given, runs on that thread at the end. False when there is
+    // no such dictionary or it is open or on its way already.
+    bool Preload(quint16 langId, std::function<void()> done = nullptr);
+    // SelectDictionary(langId) would not have to read anything (open, or
+    // prepared in the background).
+    bool IsReady(quint16 langId) const;
+    bool IsPreloading(quint16 langId) const;
     // The program's folders: its own "dict" folders, then the system's
     // Hunspell folders.
     static QStringList DefaultDictionaryFolders(const QString &progPath, const QString &dataPath);
@@ -118,12 +137,18 @@ public:
     std::function<void(const QString &word, bool correct)> OnCheckWord;
 
 private:
+    bool ReadFolder(const QString &path, bool contents);
+    static std::unique_ptr<Hunspell> MakeHunspell(const TLoadedDict &d);
     void AddUserWord(const QString &word);
+    void RemoveUserWord(const QString &word);
+    static QStringList ReadUserFile(const QString &file);
     std::string Encode(const QString &word, bool *ok) const;
     QString Decode(const std::string &bytes) const;
     void SetModified() { FModified = true; }
 
     std::unique_ptr<Hunspell> FHunspellHandle;
+    struct TPreload;
+    std::shared_ptr<TPreload> FPreload;
     bool FEnabled = false;
     quint16 FLangId = 0;
     bool FBusy = false;
@@ -147,6 +172,11 @@ private:
     std::unique_ptr<QStringDecoder> FDecoder;
     // Answers of the open dictionary; a page repeats its words.
     QHash<QString, bool> FCache;
-    // Words of user dictionaries that could not be written, by file name.
-    QHash<QString, QStringList> FUnsaved;
+    // The open user dictionary's changes not written yet.
+    QSet<QString> FAdded, FRemoved;
+    // Changes of user dictionaries that could not be written, by file name.
+    struct TUnsaved {
+        QSet<QString> Added, Removed;
+    };
+    QHash<QString, TUnsaved> FUnsaved;
 };

@@ -237,64 +237,196 @@ TSpellWord WordAt(QStringView text, int index, bool html)
 
 void ForEachPageWord(QStringView page, const std::function<void(const TSpellWord &)> &visit)
 {
-    const int n = int(page.size());
-    auto flush = [&](int from, int to) {
-        if (to <= from)
-            return;
+    TPageState state;
+    ScanPage(page, 0, page.size(), state, [&](qsizetype from, qsizetype to) {
         for (TSpellWord w : Words(page.mid(from, to - from), true)) {
-            w.Start += from;
-            w.End += from;
-            w.TextAt += from;
+            w.Start += int(from);
+            w.End += int(from);
+            w.TextAt += int(from);
             visit(w);
         }
-    };
-    auto startsWith = [&](int at, QLatin1String s) {
-        return page.mid(at, s.size()).compare(s, Qt::CaseInsensitive) == 0;
-    };
-    int text = 0;
-    int i = 0;
-    while (i < n) {
-        if (page[i] != QLatin1Char('<') || i + 1 >= n) {
-            ++i;
-            continue;
-        }
-        const QChar next = page[i + 1];
-        if (!next.isLetter() && next != QLatin1Char('/') && next != QLatin1Char('!') && next != QLatin1Char('?')) {
-            ++i; // "a < b" is text
-            continue;
-        }
-        flush(text, i);
-        if (startsWith(i, QLatin1String("<!--"))) {
-            const qsizetype end = page.indexOf(QLatin1String("-->"), i + 4);
-            i = end < 0 ? n : int(end) + 3;
-            text = i;
-            continue;
-        }
-        int j = i + 1;
-        QChar quote;
-        while (j < n) {
-            const QChar c = page[j];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('>')) {
-                break;
-            }
-            ++j;
-        }
-        const bool script = startsWith(i, QLatin1String("<script")), style = startsWith(i, QLatin1String("<style"));
-        i = std::min(n, j + 1);
-        if (script || style) {
-            // Their content is code, up to the closing tag.
-            const qsizetype end =
-                page.indexOf(script ? QLatin1String("</script") : QLatin1String("</style"), i, Qt::CaseInsensitive);
-            i = end < 0 ? n : int(end);
-        }
-        text = i;
+    });
+}
+
+namespace {
+
+enum TPageMode : quint8 { pmText, pmTag, pmComment, pmCode, pmScript, pmStyle };
+enum TElement : quint8 { elOther, elScript, elStyle };
+
+inline char16_t unitOf(QChar c) { return c.unicode(); }
+inline char16_t unitOf(char c) { return char16_t(uchar(c)); }
+
+template <typename View>
+bool matchAt(const View &text, qsizetype at, const char *word)
+{
+    for (qsizetype k = 0; word[k]; ++k) {
+        if (at + k >= text.size())
+            return false;
+        char16_t c = unitOf(text[at + k]);
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != char16_t(word[k]))
+            return false;
     }
-    flush(text, n);
+    return true;
+}
+
+template <typename View>
+bool nameEndsAt(const View &text, qsizetype at)
+{
+    if (at >= text.size())
+        return true;
+    const char16_t c = unitOf(text[at]);
+    return c == u'>' || c == u'/' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
+
+inline bool asciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+
+template <typename View>
+qsizetype scanPage(const View &text, qsizetype from, qsizetype to, TPageState &st, const TTextRun &textRun)
+{
+    const qsizetype n = text.size();
+    to = std::min(to, n);
+    qsizetype i = from;
+    qsizetype run = st.Mode == pmText ? i : -1;
+    auto endRun = [&](qsizetype at) {
+        if (run >= 0 && at > run && textRun)
+            textRun(run, at);
+        run = -1;
+    };
+    while (i < to) {
+        const char16_t c = unitOf(text[i]);
+        switch (st.Mode) {
+        case pmText:
+            if (c == u'<' && i + 1 < n) {
+                const char16_t next = unitOf(text[i + 1]);
+                if (matchAt(text, i, "<!--")) {
+                    endRun(i);
+                    st.Mode = pmComment;
+                    i += 4;
+                    continue;
+                }
+                if (next == u'?' || next == u'%') {
+                    endRun(i);
+                    st.Mode = pmCode;
+                    st.Quote = next;
+                    i += 2;
+                    continue;
+                }
+                if (asciiLetter(next) || next == u'/' || next == u'!' || next > 0x7F) {
+                    endRun(i);
+                    st.Mode = pmTag;
+                    st.Quote = 0;
+                    st.Element = elOther;
+                    if (matchAt(text, i, "<script") && nameEndsAt(text, i + 7))
+                        st.Element = elScript;
+                    else if (matchAt(text, i, "<style") && nameEndsAt(text, i + 6))
+                        st.Element = elStyle;
+                }
+            }
+            ++i;
+            break;
+        case pmTag:
+            ++i;
+            if (st.Quote) {
+                if (c == st.Quote)
+                    st.Quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                st.Quote = c;
+            } else if (c == u'>') {
+                st.Mode = st.Element == elScript ? pmScript : st.Element == elStyle ? pmStyle : pmText;
+                st.Element = elOther;
+                if (st.Mode == pmText)
+                    run = i;
+            }
+            break;
+        case pmComment:
+            if (c == u'-' && matchAt(text, i, "-->")) {
+                i += 3;
+                st.Mode = pmText;
+                run = i;
+            } else {
+                ++i;
+            }
+            break;
+        case pmCode:
+            if (c == st.Quote && i + 1 < n && unitOf(text[i + 1]) == u'>') {
+                i += 2;
+                st.Mode = pmText;
+                st.Quote = 0;
+                run = i;
+            } else {
+                ++i;
+            }
+            break;
+        case pmScript:
+        case pmStyle:
+            if (c == u'<' && matchAt(text, i, st.Mode == pmScript ? "</script" : "</style")
+                && nameEndsAt(text, i + (st.Mode == pmScript ? 8 : 7))) {
+                st.Mode = pmTag;
+                st.Quote = 0;
+                st.Element = elOther;
+            }
+            ++i;
+            break;
+        default:
+            st = TPageState{};
+            run = i;
+        }
+    }
+    endRun(std::min(i, to));
+    return i;
+}
+
+} // namespace
+
+qsizetype ScanPage(QStringView text, qsizetype from, qsizetype to, TPageState &state, const TTextRun &textRun)
+{
+    return scanPage(text, from, to, state, textRun);
+}
+
+qsizetype ScanPage(QByteArrayView text, qsizetype from, qsizetype to, TPageState &state, const TTextRun &textRun)
+{
+    return scanPage(text, from, to, state, textRun);
+}
+
+void TPageStates::Changed(qint64 from)
+{
+    // A state depends on the text before it and on what ScanPage looked at
+    // behind it.
+    const qint64 limit = from - LookAhead;
+    while (FMarks.size() > 1 && FMarks.back().Offset > limit)
+        FMarks.removeLast();
+}
+
+TPageState TPageStates::At(qint64 at, qint64 *stop)
+{
+    const qint64 size = FSize();
+    at = std::clamp<qint64>(at, 0, size);
+    // Extend the kept states up to at.
+    while (FMarks.back().Offset + Step <= at) {
+        const TMark &last = FMarks.back();
+        const qint64 to = last.Offset + Step;
+        const qint64 length = std::min(size, to + LookAhead) - last.Offset;
+        const QByteArrayView bytes = FRead(last.Offset, length);
+        TPageState st = last.State;
+        const qsizetype end = ScanPage(bytes, 0, to - last.Offset, st, nullptr);
+        FMarks.append(TMark{last.Offset + end, st});
+    }
+    // The last mark at or before at.
+    qsizetype k = FMarks.size() - 1;
+    while (k > 0 && FMarks[k].Offset > at)
+        --k;
+    const TMark &mark = FMarks[k];
+    TPageState st = mark.State;
+    qint64 end = mark.Offset;
+    if (at > mark.Offset) {
+        const qint64 length = std::min(size, at + LookAhead) - mark.Offset;
+        end = mark.Offset + ScanPage(FRead(mark.Offset, length), 0, at - mark.Offset, st, nullptr);
+    }
+    if (stop)
+        *stop = end;
+    return st;
 }
 
 } // namespace spellwords

@@ -1,12 +1,15 @@
 #pragma once
 // TDrawAutoSpellCheckPlugin: the red zigzag under misspelt words of one
 // editor. After each paint it checks the words of the rows on screen only
-// and sets the editor's spelling indicator there; lines whose marks did not
-// change are left alone, so the pass costs one more paint at most.
+// (of a long line, the part on screen) and sets the editor's spelling
+// indicator there; lines whose marks did not change are left alone, so the
+// pass costs one more paint at most.
 //
-// A word is misspelt when the dictionary rejects it and, in a highlighted
-// document, the highlighter classes it as one of the checker's kinds ("Text":
-// page text, not tags, attribute values, comments or scripts).
+// A word is misspelt when the dictionary rejects it; in an HTML document
+// only the page's text is checked (spellwords::ScanPage: not tags,
+// attribute values, comments, scripts or style sheets), whether highlighted
+// or not. The find command, the context menu and the command line use the
+// same words.
 #include "document/ui/editorcontrol.h"
 #include "document/ui/highlighter.h"
 #include "spell/core/spellwords.h"
@@ -14,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class TSynEditSpellCheck;
 
@@ -34,7 +38,8 @@ public:
     void UpdateVisible();
     void ClearAll();
 
-    // The words of a line (from 1) and whether one is misspelt there.
+    // The words of a line (from 1) to check and whether one is misspelt
+    // there.
     QList<TSpellWord> LineWords(int line) const;
     bool IsMisspelt(int line, const TSpellWord &word) const;
     // The word the caret stands in or at the end of, with its line.
@@ -46,6 +51,16 @@ public:
     TEditorControl *Editor() const { return FEditor; }
     bool Html() const { return FHtml; }
 
+    // The words to check in bytes from..to of a line (widened to whole
+    // characters, within the line); Start and End of each are UTF-16 units
+    // from *sliceStart, the buffer offset the slice begins at.
+    struct TSliceWord {
+        TSpellWord Word;
+        qint64 ByteStart, ByteEnd;
+    };
+    QList<TSliceWord> SliceWords(int line, qint64 from, qint64 to, qint64 *sliceStart = nullptr,
+                                 qint64 *sliceEnd = nullptr) const;
+
 private:
     void Painted(int firstLine, int lastLine);
 
@@ -54,4 +69,5 @@ private:
     bool FHtml;
     bool FInPass = false;
     bool FMarked = false; // some line may carry a mark
+    mutable std::unique_ptr<spellwords::TPageStates> FStates; // HTML only
 };
