@@ -379,12 +379,14 @@ TEST_F(SpellingTest, InALongLineTheWordsOnScreenAreCheckedAsTheyAreTyped)
     painted(w);
     EXPECT_TRUE(marked(w, 1, "speling"));
     EXPECT_TRUE(marked(w, 1, "misteak"));
-    // The words at the line's start are off screen: not looked at yet.
-    EXPECT_FALSE(marked(w, 1, "wrongg", 0));
-    // Back there, they are.
-    w->TextBuffer->SetCaretXY(TBufferCoord{1, 1});
+    // The words in the middle of the line were never on screen: not
+    // looked at yet.
+    const int middle = int(page.count("wrongg")) / 2;
+    EXPECT_FALSE(marked(w, 1, "wrongg", middle));
+    // Scrolled there, they are.
+    w->TextBuffer->SetCaretXY(TBufferCoord{int(page.size()) / 2, 1});
     painted(w);
-    EXPECT_TRUE(marked(w, 1, "wrongg", 0));
+    EXPECT_TRUE(marked(w, 1, "wrongg", middle));
     EXPECT_FALSE(marked(w, 1, "Some"));
     EXPECT_FALSE(marked(w, 1, "class"));
 }
@@ -395,7 +397,7 @@ TEST_F(SpellingTest, AGermanDocumentOfTheStartIsCheckedInGermanOnceItsDictionary
     // line has it too. Its dictionary is read after the window shows.
     writeConfig([](TUnicodeIniFile &ini) { ini.WriteInteger("Config", "DictionaryLanguage", kGerman); });
     const QString page = m_sites + "/seite.html";
-    ASSERT_TRUE(testutil::writeFile(page, "<p>Das Haus und das hause house</p>"));
+    ASSERT_TRUE(testutil::writeFile(page, "<p>Das Haus und das Hauss house</p>"));
     m_main = std::make_unique<THauptForm>(QStringList{"tessel", page});
     ASSERT_TRUE(m_main->Init());
     m_docs = m_main->Documents();
@@ -411,7 +413,7 @@ TEST_F(SpellingTest, AGermanDocumentOfTheStartIsCheckedInGermanOnceItsDictionary
     QTRY_VERIFY_WITH_TIMEOUT((painted(w), marked(w, 1, "house")), 20000);
     EXPECT_EQ(checker().LangId(), kGerman);
     EXPECT_FALSE(marked(w, 1, "Haus"));
-    EXPECT_TRUE(marked(w, 1, "hause"));
+    EXPECT_TRUE(marked(w, 1, "Hauss"));
     // A new English document waits for its own dictionary when it becomes
     // active, and back in the German one German is checked again.
     TMDIForm *en = newDoc(ftText, "house Haus", kEnglish);

@@ -175,6 +175,14 @@ QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments() const
     return out;
 }
 
+int TSearchController::OpenDocumentsWithFile() const
+{
+    int n = 0;
+    for (TMDIForm *w : Host->Documents()->Windows())
+        n += w->Status != tsNew ? 1 : 0;
+    return n;
+}
+
 QString TSearchController::ActiveFileName() const
 {
     TMDIForm *w = Host->Documents()->ActiveDocument();

@@ -27,6 +27,7 @@ public:
 
     // TSearchHost
     QList<TOpenDocument> OpenDocuments() const override;
+    int OpenDocumentsWithFile() const override;
     QString ActiveFileName() const override;
     bool HasProjects() const override;
     QString ProjectTextTypes() const override;

@@ -244,6 +244,10 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     FSci->SendScintilla(SB::SCI_CLEARALLCMDKEYS);
     FSci->SendScintilla(SB::SCI_SETEOLMODE, eolModeOf(FLineBreak));
     FSci->SendScintilla(SB::SCI_SETPASTECONVERTENDINGS, 1);
+    // Scintilla lays out a changed line whole, measuring its pieces through
+    // a cache of short ones; a minified page's line has thousands of
+    // different pieces and turned the default cache over on every key.
+    FSci->SendScintilla(SB::SCI_SETPOSITIONCACHE, 16384UL);
     FSci->setAutoIndent(true);
     FSci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     FSci->setMarginWidth(kLineNumberMargin, 0);

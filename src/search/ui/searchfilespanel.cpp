@@ -212,11 +212,7 @@ QString TSearchFilesPanel::ActiveExtension() const
 
 void TSearchFilesPanel::UpdateSearchScope()
 {
-    int withFile = 0;
-    for (const TSearchHost::TOpenDocument &d : Host->OpenDocuments())
-        if (d.Status != tsNew)
-            ++withFile;
-    rbSearchOpen->setEnabled(withFile > 0);
+    rbSearchOpen->setEnabled(Host->OpenDocumentsWithFile() > 0);
     rbSearchProject->setEnabled(Host->HasProjects());
     if (rbSearchProject->isEnabled() && !rbSearchOpen->isEnabled() && !rbSearchFolder->isChecked())
         rbSearchProject->setChecked(true);

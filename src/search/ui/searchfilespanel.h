@@ -33,6 +33,15 @@ public:
         QString Text; // the editor's text
     };
     virtual QList<TOpenDocument> OpenDocuments() const = 0; // in window order
+    // How many open documents have a file (not new): without their texts,
+    // which a large document makes costly to copy.
+    virtual int OpenDocumentsWithFile() const
+    {
+        int n = 0;
+        for (const TOpenDocument &d : OpenDocuments())
+            n += d.Status != tsNew ? 1 : 0;
+        return n;
+    }
     // The active document's file name; empty when none is active.
     virtual QString ActiveFileName() const = 0;
     virtual bool HasProjects() const = 0;
