@@ -43,6 +43,8 @@ const char *kPublishUsage =
     "  --atomic         upload each file under a temporary name and rename it\n"
     "  --verify         download each uploaded file again and compare it\n"
     "  --yes            answer yes when the remote directory is the server's root \"/\"\n"
+    "  --accept-new-host-key  SFTP: add the key of a host not yet in ~/.ssh/known_hosts\n"
+    "                   (a changed key is always refused)\n"
     "  --ini SETTINGS   the program's settings file (key text of stored passwords,\n"
     "                   transfer log switch); the log goes to SETTINGS with \".log\"\n\n"
     "The transfer log lines go to standard output; on a terminal a progress line\n"
@@ -121,6 +123,12 @@ public:
         }
         return FYes;
     }
+    bool ConfirmHostKey(const TSftpHostKey &key) override
+    {
+        clearLive();
+        return CliConfirmHostKey(key, FAcceptNewHostKey, FErr);
+    }
+    bool FAcceptNewHostKey = false;
     // The option that answers the question about the root.
     QString FYesOption = QStringLiteral("--yes");
     void ProcessEvents() override
@@ -185,9 +193,10 @@ QString loadProject(const QString &projectFile, const QString &iniOption, TCliSe
     if (setup.project.TransferMode == tmOff)
         return QStringLiteral("the project has no destination (transfer is off)");
     const QString badPassword = QStringLiteral("%1 holds characters that code page 1252 does not have");
-    if (setup.project.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PASSWORD")
-        && !CliStoredPassword(qgetenv("MARKLOOM_FTP_PASSWORD"), setup.project.Password))
-        return badPassword.arg(QStringLiteral("MARKLOOM_FTP_PASSWORD"));
+    const char *passwordVar = setup.project.Protocol == tpSftp ? "MARKLOOM_SFTP_PASSWORD" : "MARKLOOM_FTP_PASSWORD";
+    if (setup.project.Password.isEmpty() && qEnvironmentVariableIsSet(passwordVar)
+        && !CliStoredPassword(qgetenv(passwordVar), setup.project.Password))
+        return badPassword.arg(QLatin1String(passwordVar));
     if (setup.project.ProxyPar.Password.isEmpty() && qEnvironmentVariableIsSet("MARKLOOM_FTP_PROXY_PASSWORD")
         && !CliStoredPassword(qgetenv("MARKLOOM_FTP_PROXY_PASSWORD"), setup.project.ProxyPar.Password))
         return badPassword.arg(QStringLiteral("MARKLOOM_FTP_PROXY_PASSWORD"));
@@ -243,7 +252,8 @@ int runPublish(const QStringList &args, QTextStream &out, QTextStream &err)
         return args.isEmpty() ? 2 : 0;
     }
     const TParsed a = parse(args, {"--project", "--ini", "--current", "--folder", "--dir", "--filter"},
-                            {"--all", "--subdirs", "--sync", "--overwrite", "--dry-run", "--atomic", "--verify", "--yes"});
+                            {"--all", "--subdirs", "--sync", "--overwrite", "--dry-run", "--atomic", "--verify", "--yes",
+                             "--accept-new-host-key"});
     if (!a.error.isEmpty()) {
         err << "markloom-cli publish: " << a.error << '\n';
         return 2;
@@ -299,6 +309,7 @@ int runPublish(const QStringList &args, QTextStream &out, QTextStream &err)
     // using the client on its own thread until the process exits.
     auto *ftp = new TExtFtp;
     TCliObserver obs(out, err, a.flags.contains(QStringLiteral("--yes")));
+    obs.FAcceptNewHostKey = a.flags.contains(QStringLiteral("--accept-new-host-key"));
     auto publisher = std::make_unique<TPublisher>(setup.project, *ftp, obs, setup.log);
     obs.Publisher = publisher.get();
     installSignals();
@@ -320,7 +331,7 @@ int runDeleteRemote(const QStringList &args, QTextStream &out, QTextStream &err)
         (args.isEmpty() ? err : out) << kDeleteUsage;
         return args.isEmpty() ? 2 : 0;
     }
-    const TParsed a = parse(args, {"--project", "--ini"}, {"--dry-run", "--yes", "--yes-root"});
+    const TParsed a = parse(args, {"--project", "--ini"}, {"--dry-run", "--yes", "--yes-root", "--accept-new-host-key"});
     if (!a.error.isEmpty()) {
         err << "markloom-cli delete-remote: " << a.error << '\n';
         return 2;
@@ -345,6 +356,7 @@ int runDeleteRemote(const QStringList &args, QTextStream &out, QTextStream &err)
     // --yes answers the deletion; only --yes-root the deletion at a root.
     TCliObserver obs(out, err, a.flags.contains(QStringLiteral("--yes-root")));
     obs.FYesOption = QStringLiteral("--yes-root");
+    obs.FAcceptNewHostKey = a.flags.contains(QStringLiteral("--accept-new-host-key"));
     auto publisher = std::make_unique<TPublisher>(setup.project, *ftp, obs, setup.log);
     obs.Publisher = publisher.get();
     installSignals();

@@ -56,15 +56,7 @@ bool CliStoredPassword(const QByteArray &typed, QByteArray &password)
 void SetupCliSftpClient(TSftpClient &client, bool acceptNewHostKey, QTextStream &err)
 {
     client.OnUnknownHost = [acceptNewHostKey, &err](const TSftpHostKey &key) {
-        if (acceptNewHostKey)
-            err << "Warning: permanently added " << CliPrintable(key.hostEntry) << " (" << key.keyType << ' '
-                << key.fingerprint << ") to the list of known hosts.\n";
-        else
-            err << "The authenticity of host " << CliPrintable(key.hostEntry) << " can't be established.\n"
-                << key.keyType << " key fingerprint is " << key.fingerprint << ".\n"
-                << "Check it, then run again with --accept-new-host-key to add it to known_hosts.\n";
-        err.flush();
-        return acceptNewHostKey;
+        return CliConfirmHostKey(key, acceptNewHostKey, err);
     };
     const TSftpSettings s = client.settings();
     client.OnPassphrase = [](const QString &file, int, QByteArray &phrase) {
@@ -75,4 +67,17 @@ void SetupCliSftpClient(TSftpClient &client, bool acceptNewHostKey, QTextStream 
         password = CliAskPassword(QStringLiteral("%1@%2's password: ").arg(s.user, s.host));
         return !password.isEmpty();
     };
+}
+
+bool CliConfirmHostKey(const TSftpHostKey &key, bool acceptNewHostKey, QTextStream &err)
+{
+    if (acceptNewHostKey)
+        err << "Warning: permanently added " << CliPrintable(key.hostEntry) << " (" << key.keyType << ' '
+            << key.fingerprint << ") to the list of known hosts.\n";
+    else
+        err << "The authenticity of host " << CliPrintable(key.hostEntry) << " can't be established.\n"
+            << key.keyType << " key fingerprint is " << key.fingerprint << ".\n"
+            << "Check it, then run again with --accept-new-host-key to add it to known_hosts.\n";
+    err.flush();
+    return acceptNewHostKey;
 }

@@ -23,3 +23,6 @@ class QTextStream;
 // is refused with its fingerprint unless acceptNewHostKey (then it is added
 // and said so on err), pass phrases and passwords are read from the terminal.
 void SetupCliSftpClient(TSftpClient &client, bool acceptNewHostKey, QTextStream &err);
+struct TSftpHostKey;
+// The answer to a host not yet known, said on err as ssh says it.
+bool CliConfirmHostKey(const TSftpHostKey &key, bool acceptNewHostKey, QTextStream &err);

@@ -103,8 +103,10 @@ bool SshdServer::writeUsers(QString *why)
                                              QStringLiteral("mltestsalt"), QString::fromUtf8(password())},
                  why, &hash))
         return false;
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
+    // Run as root, the test user is an ordinary one, as on a host: a jail's
+    // root is then not its to write.
+    const uid_t uid = m_uid;
+    const gid_t gid = m_gid;
     QByteArray users = "root:x:0:0:root:/root:/bin/sh\n";
     if (const struct passwd *pw = getpwnam("sshd"))
         users += QByteArray("sshd:x:") + QByteArray::number(pw->pw_uid) + ':' + QByteArray::number(pw->pw_gid)
@@ -113,7 +115,7 @@ bool SshdServer::writeUsers(QString *why)
     users += "mlsftp:" + hash.trimmed() + ':' + QByteArray::number(uid) + ':' + QByteArray::number(gid)
               + ":Markloom test:" + home + ":/bin/sh\n";
     QByteArray group = "root:x:0:\nnogroup:x:65534:\n";
-    if (gid != 0)
+    if (gid != 0 && gid != 65534)
         group += "mltest:x:" + QByteArray::number(gid) + ":\n";
     return writeFile(m_dir->filePath(QStringLiteral("passwd")), users, why)
            && writeFile(m_dir->filePath(QStringLiteral("group")), group, why);
@@ -156,6 +158,10 @@ bool SshdServer::start(QString *why)
         *why = QStringLiteral("no temporary folder");
         return false;
     }
+    m_uid = getuid() == 0 ? 65534 : getuid();
+    m_gid = getuid() == 0 ? 65534 : getgid();
+    // The user reads its authorized_keys and works in its home below here.
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
     QDir root(m_dir->path());
     root.mkpath(QStringLiteral("host"));
     root.mkpath(QStringLiteral("keys"));
@@ -178,6 +184,10 @@ bool SshdServer::start(QString *why)
         m_home = m_dir->filePath(QStringLiteral("home"));
         root.mkpath(QStringLiteral("home"));
     }
+    if (::chown(QFile::encodeName(m_home).constData(), m_uid, m_gid) != 0 && getuid() == 0) {
+        *why = QStringLiteral("cannot give the home folder to the test user");
+        return false;
+    }
     QByteArray pub;
     QByteArray authorized;
     for (const char *k : {"id_plain", "id_locked"}) {
@@ -193,7 +203,9 @@ bool SshdServer::start(QString *why)
     }
     if (!makeKey(strangerKeyFile(), QByteArray(), why))
         return false;
-    if (!writeFile(m_dir->filePath(QStringLiteral("authorized_keys")), authorized, why) || !changeHostKey(why)
+    if (!writeFile(m_dir->filePath(QStringLiteral("authorized_keys")), authorized, why,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+        || !changeHostKey(why)
         || !writeUsers(why) || !writeConfig(why))
         return false;
     QByteArray out;

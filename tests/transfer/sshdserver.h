@@ -66,6 +66,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_jailParent; // below the build folder: every part owned by root
     QString m_home, m_jail, m_fingerprint, m_hostPub;
     quint16 m_port = 0;
+    unsigned m_uid = 0, m_gid = 0; // the test user's
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;

@@ -335,9 +335,10 @@ TEST_F(SftpClientTest, ChrootedServerShowsItsJailAsRoot)
     EXPECT_EQ(list[0].name, QStringLiteral("www"));
     ASSERT_TRUE(c->MakeDir(QStringLiteral("/www/site")));
     EXPECT_TRUE(QFileInfo(server.jailDir() + QStringLiteral("/www/site")).isDir());
-    // ".." above the jail's root stays inside the jail.
-    c->MakeDir(QStringLiteral("/../../escape"));
+    // The jail's root is not the user's; ".." above it stays inside.
+    EXPECT_FALSE(c->MakeDir(QStringLiteral("/../../escape")));
     EXPECT_FALSE(QFileInfo::exists(server.jailDir() + QStringLiteral("/../escape")));
+    EXPECT_FALSE(QFileInfo::exists(server.jailDir() + QStringLiteral("/escape")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/testutil.h"
 #include "transfer/ui/transferdialog.h"
 #include "transfer/ui/transferlistdialog.h"
+#include "transfer/ui/publishwindow.h"
 #include "transfer/ui/transferstatus.h"
 
 #include <QCheckBox>
@@ -341,3 +342,22 @@ TEST(TransferListDialog, ListsEachStepWithItsReason)
 }
 
 } // namespace
+
+TEST(PublishWindowObserver, UnknownHostKeyIsAskedWithItsFingerprintAndNoIsTheDefault)
+{
+    TSftpHostKey key;
+    key.hostEntry = "[127.0.0.1]:2222";
+    key.keyType = "ssh-ed25519";
+    key.fingerprint = "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU";
+    TPublishWindowObserver observer(nullptr, nullptr);
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        testutil::MessageRecorder rec({answer});
+        EXPECT_EQ(observer.ConfirmHostKey(key), answer == QMessageBox::Yes);
+        ASSERT_EQ(rec.requests().size(), 1u);
+        const TMessageRequest &q = rec.requests()[0];
+        EXPECT_TRUE(q.text.contains(key.fingerprint)) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains("ssh-ed25519"));
+        EXPECT_TRUE(q.text.contains("[127.0.0.1]:2222"));
+        EXPECT_TRUE(q.buttons.testFlag(QMessageBox::No));
+    }
+}

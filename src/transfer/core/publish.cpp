@@ -5,7 +5,9 @@
 #include "app/core/translation.h"
 #include "search/core/textfilter.h"
 #include "template/core/processtemplate.h"
+#include "app/core/cp1252.h"
 #include "transfer/core/copythread.h"
+#include "transfer/core/sftpremotefolder.h"
 #include "transfer/core/transferlog.h"
 
 #include <QCoreApplication>
@@ -228,6 +230,9 @@ struct TPublisher::Impl {
     TPublisher *q;
     TProjectInfo &project;
     TExtFtp &ftp;
+    // SFTP projects: the run's own client, behind the same remote folder.
+    std::unique_ptr<TSftpClient> sftp;
+    std::unique_ptr<TSftpRemoteFolder> sftpFolder;
     TRemoteFolder &remote;      // the same client, as the walks see it
     TPublishObserver &obs;
     TPublishLogSettings logSettings;
@@ -272,7 +277,11 @@ struct TPublisher::Impl {
     std::shared_ptr<std::atomic<bool>> connecting;
 
     Impl(TPublisher *p, TProjectInfo &pr, TExtFtp &f, TPublishObserver &o, const TPublishLogSettings &l)
-        : q(p), project(pr), ftp(f), remote(f), obs(o), logSettings(l)
+        : q(p), project(pr), ftp(f),
+          sftp(pr.TransferMode == tmFtp && pr.Protocol == tpSftp ? std::make_unique<TSftpClient>() : nullptr),
+          sftpFolder(sftp ? std::make_unique<TSftpRemoteFolder>(*sftp) : nullptr),
+          remote(sftpFolder ? static_cast<TRemoteFolder &>(*sftpFolder) : static_cast<TRemoteFolder &>(f)), obs(o),
+          logSettings(l)
     {
     }
 
@@ -914,7 +923,10 @@ struct TPublisher::Impl {
         if (!t.isValid())
             return 0;
         const qint64 diffMs = t.toMSecsSinceEpoch() - local.toMSecsSinceEpoch();
-        return diffMs < -5000 ? 1 : diffMs > 5000 ? 3 : 2;
+        // SFTP times are set exactly (SETSTAT, whole seconds); FTP servers
+        // keep their own clock and rounding.
+        const qint64 slack = sftp ? 1000 : 5000;
+        return diffMs < -slack ? 1 : diffMs > slack ? 3 : 2;
     }
 
     // parentList: the listing of the current remote folder when the caller
@@ -1404,6 +1416,8 @@ struct TPublisher::Impl {
         restrictDeletes = false;
         allowedDeletes.clear();
         ftp.ClearCancel();
+        if (sftp)
+            sftp->ResetCancel();
         prog = TPublishProgress();
         copiedBytes = 0;
         clock.start();
@@ -1416,6 +1430,8 @@ struct TPublisher::Impl {
             std::lock_guard<std::mutex> lock(queue->mutex);
             queue->lines.emplace_back(kind, text);
         };
+        if (sftp)
+            sftp->OnLog = ftp.OnLog;
     }
     void endRun()
     {
@@ -1453,6 +1469,8 @@ struct TPublisher::Impl {
     // Connects with the project's settings; false when the run ends here.
     bool connect(TPublishResult &r, bool useProxy)
     {
+        if (sftp)
+            return connectSftp(r);
         ftp.SetSecureTransfer(project.SecureMode);
         TFtpClientSettings &s = ftp.settings();
         s.host = project.Host;
@@ -1537,6 +1555,129 @@ struct TPublisher::Impl {
             return false;
         }
         return true;
+    }
+
+    // ---- SFTP: the connection on a helper thread; its questions (host
+    // key, pass phrase, password) come back to this thread, which asks the
+    // observer while it keeps the window live.
+    bool connectSftp(TPublishResult &r)
+    {
+        TSftpSettings &s = sftp->settings();
+        s.host = project.Host;
+        s.port = quint16(project.Port);
+        s.user = project.Username;
+        s.keyFile = project.KeyFile;
+        s.password = project.Password.isEmpty() ? QByteArray() : cp1252::decode(project.Password).toUtf8();
+        s.timeoutMs = qMax(5000, transferTimeoutMs / 2);
+        sftpFolder->CaseMode = project.CaseMode;
+        obs.ShowWindow(tl("SFTP: ") + project.Host, tl("Trying to connect"), project.RemotePath);
+        line(2, tl("SFTP: ") + project.Host + QStringLiteral(" ==> ") + project.RemotePath);
+        pump();
+
+        std::mutex m;
+        std::condition_variable cv;
+        std::function<void()> question;
+        bool answered = false;
+        // Runs fn on the engine's thread and waits for it.
+        auto ask = [&](std::function<void()> fn) {
+            std::unique_lock<std::mutex> lock(m);
+            question = std::move(fn);
+            answered = false;
+            cv.wait(lock, [&] { return answered; });
+        };
+        QByteArray typed; // the password as the project keeps it (code page 1252)
+        sftp->OnUnknownHost = [&](const TSftpHostKey &key) {
+            bool yes = false;
+            ask([&] { yes = obs.ConfirmHostKey(key); });
+            return yes;
+        };
+        sftp->OnPassphrase = [&](const QString &file, int attempt, QByteArray &phrase) {
+            bool ok = false;
+            ask([&] {
+                const QString text = FormatS(attempt > 1 ? tl("Wrong pass phrase. The key file:\r\n  %s\r\nis locked with a pass phrase:")
+                                                          : tl("The key file:\r\n  %s\r\nis locked with a pass phrase:"), {file});
+                QByteArray p;
+                ok = obs.AskPassword(tl("SFTP connection"), text, p);
+                phrase = cp1252::decode(p).toUtf8();
+            });
+            return ok && !phrase.isEmpty();
+        };
+        sftp->OnPassword = [&](int attempt, QByteArray &pw) {
+            bool ok = false;
+            ask([&] {
+                const QString text = attempt > 1 || !project.Password.isEmpty()
+                                         ? tl("The server refused the password.") + QStringLiteral("\r\n\r\n") + serverPrompt()
+                                         : serverPrompt();
+                ok = obs.AskPassword(tl("SFTP connection"), text, typed);
+                pw = cp1252::decode(typed).toUtf8();
+            });
+            return ok && !pw.isEmpty();
+        };
+
+        std::atomic<bool> done{false};
+        bool connected = false;
+        std::thread worker([&] {
+            connected = sftp->Connect() && sftpFolder->Start();
+            done = true;
+            std::lock_guard<std::mutex> lock(m);
+            cv.notify_all();
+        });
+        bool aborted = false;
+        while (!done.load()) {
+            std::function<void()> q;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                q.swap(question);
+            }
+            if (q) {
+                q();
+                std::lock_guard<std::mutex> lock(m);
+                answered = true;
+                cv.notify_all();
+            }
+            if (stopped() && !aborted) {
+                sftp->Abort();
+                aborted = true;
+            }
+            QThread::msleep(10);
+            pump();
+        }
+        worker.join();
+        sftp->OnUnknownHost = nullptr;
+        sftp->OnPassphrase = nullptr;
+        sftp->OnPassword = nullptr;
+        pump();
+        if (stopped()) {
+            sftp->Disconnect();
+            r.Stopped = true;
+            obs.HideWindow();
+            return false;
+        }
+        if (!connected) {
+            r.Failed = r.ConnectionFailed = true;
+            const QString why = sftp->Error();
+            sftp->Disconnect();
+            obs.HideWindow();
+            r.Message = FormatS(tl("Connection to SFTP server:\r\n%s failed!"), {project.Host});
+            if (!why.isEmpty()) {
+                error(2, why);
+                r.Message += QStringLiteral("\r\n") + why;
+            }
+            obs.Message(TPublishMessageKind::Error, r.Message);
+            return false;
+        }
+        if (!typed.isEmpty())
+            project.Password = typed;
+        return true;
+    }
+
+    // Ends the run's connection, whichever protocol it speaks.
+    void disconnect()
+    {
+        if (sftp)
+            sftp->Disconnect();
+        else
+            ftp.Disconnect();
     }
 
     // One connection attempt (the component's connect and login), run by a
@@ -2038,7 +2179,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         return r;
     }
     if (!d->enterRemoteRoot(r, FormatS(tl("Cannot create remote directory:\r\n%s!"), {p.RemotePath}))) {
-        d->ftp.Disconnect();
+        d->disconnect();
         d->endRun();
         return r;
     }
@@ -2125,7 +2266,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         closed = true;
     }
     // A run that lost its connection did not do its work, whatever the counters say.
-    if (d->remoteTrouble && !d->lingering && !d->ftp.Connected())
+    if (d->remoteTrouble && !d->lingering && !d->remote.IsConnected())
         NDel = -1;
     // A folder that could not be made, or a walk that lost its place on the
     // server, left part of the site unsent.
@@ -2138,7 +2279,7 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
     if (!closed)
         d->finish(r, NDel, NCop);
     if (!d->lingering)
-        d->ftp.Disconnect();
+        d->disconnect();
     d->endRun();
     return r;
 }
@@ -2194,15 +2335,17 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
         d->logRemoteError(2);
         r.Failed = r.ConnectionFailed = true;
         d->obs.HideWindow();
-        d->runMessage(r, TPublishMessageKind::Error, FormatS(tl("Connection to FTP server:\r\n%s failed!"), {p.Host}));
-        d->ftp.Disconnect();
+        d->runMessage(r, TPublishMessageKind::Error,
+                      FormatS(d->sftp ? tl("Connection to SFTP server:\r\n%s failed!") : tl("Connection to FTP server:\r\n%s failed!"),
+                              {p.Host}));
+        d->disconnect();
         d->endRun();
         return r;
     }
     d->beginWalk();
     if (!d->confirmServerRoot(r, true)) {
         d->obs.HideWindow();
-        d->ftp.Disconnect();
+        d->disconnect();
         d->endRun();
         return r;
     }
@@ -2213,7 +2356,7 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
             d->deleteRemote(QString(), QString(), n);
         })) {
         if (r.Failed) {
-            d->ftp.Disconnect();
+            d->disconnect();
             d->endRun();
             return r;
         }
@@ -2221,13 +2364,13 @@ TPublishResult TPublisher::DeleteServer(const TDeleteOptions &options)
     }
     if (!Stopped())
         ok = d->deleteRemote(QString(), QString(), NDel);
-    if (!ok || d->placeLost || (d->remoteTrouble && !d->ftp.Connected()))
+    if (!ok || d->placeLost || (d->remoteTrouble && !d->remote.IsConnected()))
         NDel = -1;
     r.NDel = NDel;
     r.Stopped = Stopped();
     r.Failed = !ok || NDel < 0 || d->fileFailed;
     d->finish(r, NDel, 0);
-    d->ftp.Disconnect();
+    d->disconnect();
     d->endRun();
     return r;
 }

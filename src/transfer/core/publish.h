@@ -13,6 +13,7 @@
 // Cancel() alone may come from anywhere.
 #include "project/core/projectinfo.h"
 #include "transfer/core/extftp.h"
+#include "transfer/core/sftpclient.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -133,6 +134,8 @@ public:
     // A yes/no question; used before deleting or synchronising at the
     // server's root "/".
     virtual bool Confirm(const QString &text) { return false; }
+    // SFTP: a host not yet in known_hosts; yes connects and adds its key.
+    virtual bool ConfirmHostKey(const TSftpHostKey &key) { return false; }
     // Before synchronisation removes files: the list, asked once. Runs that
     // delete nothing do not ask. Default: yes (the choice was made already).
     virtual bool ConfirmDeletions(const std::vector<TPlannedAction> &list) { return true; }

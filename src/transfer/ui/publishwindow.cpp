@@ -1,5 +1,6 @@
 #include "transfer/ui/publishwindow.h"
 
+#include "app/core/textutil.h"
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
 #include "project/ui/passworddialog.h"
@@ -127,6 +128,19 @@ bool TPublishWindowObserver::AskPassword(const QString &title, const QString &te
 
 bool TPublishWindowObserver::Confirm(const QString &text)
 {
+    return AskQuestion(text) == QMessageBox::Yes;
+}
+
+bool TPublishWindowObserver::ConfirmHostKey(const TSftpHostKey &key)
+{
+    if (Quiet)
+        return false;
+    // As ssh asks it: the key's type and SHA256 fingerprint, to compare
+    // with what the host's provider publishes. No is the safe default.
+    const QString text =
+        FormatS(tl("The authenticity of host %s can't be established.\r\n%s key fingerprint is\r\n%s\r\n\r\n"
+                   "Connect and add the key to the known hosts (~/.ssh/known_hosts)?"),
+                {key.hostEntry, key.keyType, key.fingerprint});
     return AskQuestion(text) == QMessageBox::Yes;
 }
 

@@ -49,6 +49,7 @@ public:
     void Message(TPublishMessageKind kind, const QString &text) override;
     bool AskPassword(const QString &title, const QString &text, QByteArray &password) override;
     bool Confirm(const QString &text) override;
+    bool ConfirmHostKey(const TSftpHostKey &key) override;
     bool ConfirmDeletions(const std::vector<TPlannedAction> &list) override;
     bool PreviewDeletions() const override { return !DryRun; }
     void ProcessEvents() override;
