@@ -148,6 +148,28 @@ TEST(PreviewPages, UserWorkingCopyNamesOfATemplateAreAskedFor)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("~tessel.html")));
 }
 
+// The template's working file is asked for like the page; once agreed, a
+// symbolic link in its place is replaced, never written through.
+TEST(PreviewPages, TemplateWorkingFileIsAskedForAndNeverFollowed)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.txt");
+    ASSERT_TRUE(testutil::writeFile(outside, "not the preview's"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("~tessel.tmp")));
+    const TPreviewSource src{dir.filePath("t.htt"), dir.path(), kTemplate, seUTF8, false, lbLF};
+    TPreviewPages pages(kProg);
+    QStringList asked;
+    EXPECT_TRUE(pages.Write(src, 1, true, QString(), {}, [&](const QString &f) {
+                         asked << f;
+                         return false;
+                     }).isEmpty());
+    EXPECT_EQ(asked, QStringList{dir.filePath("~tessel.tmp")});
+    EXPECT_EQ(pages.Write(src, 1, true, QString(), {}, [](const QString &) { return true; }),
+              dir.filePath("~tessel.html"));
+    EXPECT_EQ(testutil::readFile(outside), "not the preview's");
+    EXPECT_EQ(testutil::readFile(dir.filePath("~tessel.html")), "<h1>Caf\xC3\xA9</h1>\n");
+}
+
 TEST(PreviewPages, PageGoesWithTheLastDocumentUsingItAndAtTheEnd)
 {
     QTemporaryDir a, b;

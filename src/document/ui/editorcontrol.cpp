@@ -724,6 +724,19 @@ bool TEditorControl::ExecuteCommand(int command)
     return true;
 }
 
+namespace {
+TEditorControl::TKeyNormaliser &KeyNormaliser()
+{
+    static TEditorControl::TKeyNormaliser normaliser;
+    return normaliser;
+}
+} // namespace
+
+void TEditorControl::SetKeyNormaliser(TKeyNormaliser normaliser)
+{
+    KeyNormaliser() = std::move(normaliser);
+}
+
 const TEditorKeyStroke *TEditorControl::KeyStrokeOf(const QKeyEvent *event) const
 {
     // A key of the numeric pad may have an entry of its own; otherwise it
@@ -737,6 +750,11 @@ const TEditorKeyStroke *TEditorControl::KeyStrokeOf(const QKeyEvent *event) cons
         k = FindKeyStroke(FKeys, QKeyCombination(mods, key));
     if (!k && key == Qt::Key_Enter)
         k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key_Return));
+    if (!k && (mods & Qt::ShiftModifier) && KeyNormaliser()) {
+        const QKeyCombination stored = KeyNormaliser()(QKeyCombination(mods, key));
+        if (stored != QKeyCombination(mods, key))
+            k = FindKeyStroke(FKeys, stored);
+    }
     return k;
 }
 

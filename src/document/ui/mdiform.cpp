@@ -65,6 +65,7 @@ TMDIForm::TMDIForm(TDocumentOwner *owner, TFileTypes fileType, QWidget *extPanel
     SetTextLangId(0);
     connect(TextBuffer, &TEditorControl::StatusChange, this, &TMDIForm::TextBufferStatusChange);
     connect(TextBuffer, &TEditorControl::GutterClick, this, &TMDIForm::TextBufferGutterClick);
+    connect(TextBuffer->Sci(), &QsciScintilla::textChanged, this, [this] { FTagMark = TTagMark{}; });
     connect(TextBuffer, &TEditorControl::KeyDown, this, [this](QKeyEvent *e) {
         if (e->modifiers() != Qt::NoModifier)
             return;
@@ -523,6 +524,11 @@ void UpdateActionKeys(const QList<QAction *> &actions, const TEditorKeyStrokes &
 void TMDIForm::SetKeyStrokes(const TEditorKeyStrokes &keys)
 {
     UpdateActionKeys(FActions, keys);
+    // "Select word" is the editor's own command: its item shows the key the
+    // table gives it, and keeps none the table gave to another command.
+    const TEditorKeyStroke *word = FindCommand(keys, ecSelectWord);
+    const bool wordKey = word && !IsNoKey(word->Key) && FindKeyStroke(keys, word->Key) == word;
+    ActionSelectWord->setShortcut(wordKey ? QKeySequence(word->Key) : QKeySequence());
     TextBuffer->SetKeyStrokes(keys);
 }
 
@@ -653,6 +659,7 @@ bool TMDIForm::SaveText()
     TimeStamp = FileTimeStamp(TextName);
     TextBuffer->SetModified(false);
     Status = tsOld;
+    NameUnclaimed = false;
     return true;
 }
 
@@ -971,6 +978,12 @@ TTagMark TMDIForm::FindTagMark() const
     return mark;
 }
 
+TTagMark TMDIForm::CurrentTagMark() const
+{
+    const TTagMark atCaret = FindTagMark();
+    return atCaret.TagType != ttNone ? atCaret : FTagMark;
+}
+
 void TMDIForm::TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewportPos)
 {
     if (button == Qt::RightButton) {
@@ -1052,7 +1065,7 @@ void TMDIForm::UpdateText()
         return;
     Updating = true;
     if (WinIndex >= 0 && Status != tsNew && QFile::exists(TextName)) {
-        const quint32 onDisk = FileTimeStamp(TextName);
+        const qint64 onDisk = FileTimeStamp(TextName);
         if (TimeStamp < onDisk && onDisk != DeclinedStamp) {
             const int answer = AskQuestion(
                 FormatS(tl("The text file:\r\n%s\r\nwas changed by another application!\r\nReload this file?\r\n"

@@ -33,7 +33,7 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
     // The expansion also uses a working copy and moves the old page aside.
     QStringList touched{page};
     if (expand)
-        touched << base + QStringLiteral(".htmp") << page + QStringLiteral(".bak");
+        touched << base + QStringLiteral(".htmp") << base + QStringLiteral(".tmp") << page + QStringLiteral(".bak");
     for (const QString &name : std::as_const(touched)) {
         if (!IsForeign(name))
             continue;
@@ -47,6 +47,7 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
     if (expand) {
         const QString folder = ASource.textPath.isEmpty() ? AHtmPath : ASource.textPath;
         FOwned.insert(base + QStringLiteral(".htmp"));
+        FOwned.insert(base + QStringLiteral(".tmp"));
         result = WritePreviewPage(ASource, FProgName, folder, AReport);
         if (!result.isEmpty())
             result = QDir::cleanPath(QFileInfo(result).absoluteFilePath());

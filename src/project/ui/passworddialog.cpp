@@ -3,6 +3,7 @@
 #include "app/ui/dialogbuttons.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
+#include "app/ui/messagebox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
