@@ -1,5 +1,6 @@
 // The temporary pages of the preview: bytes per type and encoding, template
 // expansion, and which files the program may replace and remove.
+#include "preview/core/previewlogic.h"
 #include "preview/core/previewpages.h"
 #include "common/testutil.h"
 
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 
 namespace {
@@ -186,19 +188,36 @@ TEST(PreviewPages, PageGoesWithTheLastDocumentUsingItAndAtTheEnd)
     EXPECT_FALSE(QFileInfo::exists(pb));
 }
 
-TEST(PreviewPages, UnwritableFolderIsReported)
+// A document in a folder the user may only read still previews: its page
+// goes to the cache folder and resolves its references in the document's.
+TEST(PreviewPages, UnwritableFolderPreviewsFromTheCache)
 {
     QTemporaryDir dir;
     testutil::RestrictedFolder folder(dir.filePath("ro"));
     if (!folder.makeReadOnly())
         GTEST_SKIP() << "no read-only folder here";
-    TPreviewPages pages(kProg);
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
     QStringList problems;
-    EXPECT_TRUE(pages.Write({folder.path() + "/a.html", folder.path(), "x", seUTF8, false, lbLF}, 1, false, QString(),
-                            [&](const TTemplateReport &r) { problems << r.text; })
-                    .isEmpty());
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith("Error writing \"" + folder.path() + "/~tessel.html\"")) << problems[0].toStdString();
+    QString page;
+    {
+        TPreviewPages pages(kProg);
+        page = pages.Write({folder.path() + "/a.html", folder.path(), "<html><head><title>t</title></head>x", seUTF8,
+                            false, lbLF},
+                           1, false, QString(), [&](const TTemplateReport &r) { problems << r.text; });
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        EXPECT_TRUE(page.startsWith(dir.filePath("cache") + "/")) << page.toStdString();
+        const QByteArray written = testutil::readFile(page);
+        EXPECT_EQ(written, "<html><head><base href=\"" + QUrl::fromLocalFile(folder.path() + "/").toEncoded()
+                               + "\"><title>t</title></head>x");
+        EXPECT_EQ(SiteFolder(page, QString()), QDir::cleanPath(folder.path()));
+        EXPECT_FALSE(QFileInfo::exists(folder.path() + "/~tessel.html"));
+    } // the program ends: the page goes
+    EXPECT_FALSE(QFileInfo::exists(page));
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 } // namespace

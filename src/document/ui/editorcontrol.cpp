@@ -1291,6 +1291,29 @@ int TEditorControl::PrintPages(QPrinter &printer, const TEditorPrintSettings &s,
     const QRect paint = printer.pageLayout().paintRectPixels(res);
     const QPoint off = paint.topLeft();
 
+    // The body is printed in the print font, not the screen's: the styles
+    // take it for the run and get the editor's font back after.
+    struct TFontSwap {
+        TEditorControl *e;
+        QFont screen;
+        bool swapped = false;
+        TFontSwap(TEditorControl *editor, const QFont &print) : e(editor), screen(editor->FFont)
+        {
+            if (print.family().isEmpty() || print == screen)
+                return;
+            e->FFont = print;
+            e->ApplyHighlighter();
+            swapped = true;
+        }
+        ~TFontSwap()
+        {
+            if (!swapped)
+                return;
+            e->FFont = screen;
+            e->ApplyHighlighter();
+        }
+    } fontSwap(this, s.PrintFont);
+
     // A first pass without drawing counts the pages ("$PAGECOUNT$").
     int pageCount = 0;
     if (draw)

@@ -101,7 +101,7 @@ int ReferenceClimb(QStringView AHtml)
                        "((?:\\./)*(?:\\.\\./)+)"),
         QRegularExpression::CaseInsensitiveOption);
     int climb = 0;
-    QRegularExpressionMatchIterator it = reference.globalMatchView(AHtml);
+    QRegularExpressionMatchIterator it = reference.globalMatch(AHtml);
     while (it.hasNext())
         climb = std::max(climb, int(it.next().capturedView(1).count(u"../")));
     return climb;
@@ -114,10 +114,24 @@ QString SiteFolder(const QString &APage, const QString &AProjectFolder)
         return QDir::cleanPath(AProjectFolder);
     QFile page(APage);
     int climb = 0;
+    QString folder = pageFolder;
     // The head and the first screens of a page name its style sheets and pictures.
-    if (page.open(QIODevice::ReadOnly))
-        climb = ReferenceClimb(QString::fromUtf8(page.read(4 << 20)));
-    QDir root(pageFolder);
+    if (page.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(page.read(4 << 20));
+        climb = ReferenceClimb(text);
+        // A page written elsewhere for its document names the document's folder.
+        static const QRegularExpression base(QStringLiteral("<base\\s+href=\"(file:[^\"]*)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = base.match(text);
+        if (m.hasMatch()) {
+            const QUrl url(m.captured(1));
+            if (url.isLocalFile())
+                folder = QDir::cleanPath(url.toLocalFile());
+            if (!AProjectFolder.isEmpty() && InsideFolder(folder, AProjectFolder))
+                return QDir::cleanPath(AProjectFolder);
+        }
+    }
+    QDir root(folder);
     // Never the whole disk: the last step below the file system's root is kept.
     while (climb-- > 0 && !root.isRoot()) {
         QDir up = root;
