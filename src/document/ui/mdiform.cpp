@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -956,24 +957,34 @@ TTagMark TMDIForm::FindTagMark() const
     if (open < 0)
         return mark;
     const QStringView head = QStringView(text).mid(open, 4);
-    if (head.compare(QLatin1String("<a h"), Qt::CaseInsensitive) == 0)
-        mark.TagType = ttHRef;
-    else if (head.compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0)
+    // A link is an "a" element with an href attribute, wherever that stands
+    // among its attributes ("<a class=x href=...>" too); an anchor with only
+    // a name is none.
+    const bool anchor = text.size() > open + 2 && QStringView(text).mid(open, 2).compare(u"<a", Qt::CaseInsensitive) == 0
+                        && text.at(open + 2).isSpace();
+    if (head.compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0)
         mark.TagType = ttImg;
-    else
+    else if (!anchor)
         return mark;
     mark.TagStart = TextBuffer->CharIndexToRowCol(open);
     mark.TagEnd = mark.TagStart;
     // The ">" that matches this "<", nested pairs counted as brackets are.
+    qsizetype close = -1;
     int depth = 0;
     for (qsizetype i = open; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('<'))
             ++depth;
         else if (c == QLatin1Char('>') && --depth == 0) {
+            close = i;
             mark.TagEnd = TextBuffer->CharIndexToRowCol(i + 1);
             break;
         }
+    }
+    if (anchor) {
+        static const QRegularExpression href(QStringLiteral("\\shref\\s*="), QRegularExpression::CaseInsensitiveOption);
+        const QString tag = text.mid(open, (close < 0 ? caret : close) - open);
+        mark.TagType = href.match(tag).hasMatch() ? ttHRef : ttNone;
     }
     return mark;
 }
