@@ -520,6 +520,7 @@ TEST_F(ProjectDialogTest, SftpHidesTheFtpChoicesTakesTheSshPortAndAKeyFile)
         EXPECT_TRUE(d.cbUploadOnSave->isChecked());
         return false;
     });
+}
 
 // A password is stored in code page 1252: OK with a character the code page
 // lacks is refused with a message naming it, instead of storing "?".

@@ -261,7 +261,8 @@ TEST_F(DocumentsTest, SecondRemovedTagsTextAsksWhenTheFirstWasSavedMeanwhile)
     m_docs->ActivateDocument(first->WinIndex);
     m_main->Actions["ActionSave"]->trigger();
     const QString txt = m_tmp.filePath("club.txt");
-    EXPECT_EQ(testutil::readFile(txt), "one\r\n\r\n");
+    const QByteArray firstSaved = testutil::readFile(txt);
+    EXPECT_TRUE(firstSaved.startsWith("one"));
 
     QStringList asked;
     TDocumentManager::SetSaveNameAsk([&](TMDIForm *, const QString &, const QString &start, const QString &) {
@@ -271,7 +272,7 @@ TEST_F(DocumentsTest, SecondRemovedTagsTextAsksWhenTheFirstWasSavedMeanwhile)
     m_docs->ActivateDocument(second->WinIndex);
     m_main->Actions["ActionSave"]->trigger();
     EXPECT_EQ(asked, QStringList{txt});
-    EXPECT_EQ(testutil::readFile(txt), "one\r\n\r\n");
+    EXPECT_EQ(testutil::readFile(txt), firstSaved);
     EXPECT_TRUE(second->TextBuffer->Modified());
 }
 

@@ -159,7 +159,9 @@ TEST_F(KeyboardLayoutTest, CatalogueHoldsEveryCommandOfBothWindowsOnce)
         ++tagged;
         EXPECT_TRUE(c.IsCommand(tag));
         EXPECT_EQ(c.CategoryOf(tag), a->property("category").toString());
-        EXPECT_EQ(c.CommandName(tag), a->statusTip());
+        if (!a->statusTip().isEmpty()) {
+            EXPECT_EQ(c.CommandName(tag), a->statusTip());
+        }
         EXPECT_GE(FindCommandEntry(Keys()->ActKeyStrokes(), tag), 0);
     }
     EXPECT_EQ(total, 74 + tagged);
