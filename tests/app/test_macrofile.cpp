@@ -31,6 +31,8 @@ TEST(MacroFile, ReadsTheFileFormsTheProgramMeets)
         {"a text line with # starts a macro", "#One\r\na\r\n#b\r\nc\r\n", {{"One", "a"}, {"b", "c"}}},
         {"1252 without mark", "#Gr\xFC\xDF\x65\r\n\x80 \xE9\r\n",
          {{QString::fromUtf8("Grüße"), QString::fromUtf8("€ é")}}},
+        {"UTF-8 without mark", "#Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC\r\n",
+         {{QString::fromUtf8("Grüße"), QString::fromUtf8("€")}}},
         {"UTF-16 LE with mark", QByteArray("\xFF\xFE#\0A\0\r\0\n\0b\0", 12), {{"A", "b"}}},
         {"empty file", "", {}},
     };

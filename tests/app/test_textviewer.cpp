@@ -93,6 +93,28 @@ TEST(TextViewerDoc, DeletionWritesTheRestBackInTheEncodingRead)
     }
 }
 
+// A log written to after it was read is not overwritten with the old text:
+// the deletion is refused until the file is read again.
+TEST(TextViewerDoc, DeletionRefusedWhenTheFileChangedSinceReading)
+{
+    QTemporaryDir dir;
+    const QString f = write(dir, "log.txt", "one\r\ntwo\r\n");
+    TTextViewerDoc doc;
+    ASSERT_TRUE(doc.Load(f));
+    ASSERT_TRUE(testutil::writeFile(f, "one\r\ntwo\r\nthree\r\n"));
+    bool changed = false;
+    EXPECT_FALSE(doc.DeleteText(0, 5, nullptr, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(testutil::readFile(f), "one\r\ntwo\r\nthree\r\n");
+    ASSERT_TRUE(doc.Load(f));
+    EXPECT_TRUE(doc.DeleteText(0, 4, nullptr, &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(testutil::readFile(f), "two\r\nthree\r\n");
+    // A second deletion compares with what the first one wrote.
+    EXPECT_TRUE(doc.DeleteText(0, 4, nullptr, &changed));
+    EXPECT_EQ(testutil::readFile(f), "three\r\n");
+}
+
 TEST(TextViewerDoc, ZeroBytesMakeTheFileReadOnlyForDeletions)
 {
     QTemporaryDir dir;

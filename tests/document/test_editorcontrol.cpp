@@ -377,6 +377,27 @@ TEST(EditorControl, PrintsPagesWithHeaderAndCountsThem)
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("out.pdf"))).size(), 500);
 }
 
+// The text is printed in the print font, whatever the screen shows: a
+// larger print font needs more pages, and the screen keeps its font.
+TEST(EditorControl, PrintsTheBodyInThePrintFont)
+{
+    QTemporaryDir dir;
+    TEditorControl e;
+    e.SetText(QStringLiteral("a line of text\r\n").repeated(400));
+    const QFont screen(QStringLiteral("DejaVu Sans Mono"), 30);
+    e.SetEditorFont(screen);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    TEditorPrintSettings s;
+    s.PrintFont = QFont(QStringLiteral("DejaVu Sans"), 8);
+    const int small = e.PrintPageCount(printer, s);
+    s.PrintFont = QFont(QStringLiteral("DejaVu Sans"), 24);
+    const int large = e.PrintPageCount(printer, s);
+    EXPECT_GT(large, small * 2);
+    EXPECT_EQ(e.EditorFont(), screen);
+}
+
 TEST(EditorControl, PaintHookReportsTheLinesOnScreen)
 {
     TEditorControl e;

@@ -67,7 +67,7 @@ TEST_F(NewTextForm, TemplateCaretLineSetsTheCaretAndGoes)
     EXPECT_EQ(w.TextName, "*New2");
     EXPECT_EQ(w.Caption(), "*New2");
     EXPECT_EQ(w.TextPath, m_owner.project);
-    EXPECT_EQ(w.TimeStamp, 0u);
+    EXPECT_EQ(w.TimeStamp, 0);
     // Taking the caret line out is no step to undo.
     EXPECT_FALSE(w.TextBuffer->CanUndo());
 }

@@ -121,6 +121,10 @@ TEST(AttrHelpers, CommaTextRelativeLinksFiltersSteps)
     EXPECT_EQ(RelativeLink(S("/site/css/a.css"), S("/site/pages/")), S("../css/a.css"));
     EXPECT_EQ(RelativeLink(S("http://x.org/a.gif"), S("/site/")), S("http://x.org/a.gif"));
     EXPECT_EQ(RelativeLink(S("img\\name.gif"), QString()), S("img/name.gif"));
+    // Typed addresses stay as typed.
+    for (const char *typed : {"//cdn.example.com/x.html", "page.php?a=b//c", "doc.html#../top", "mailto:a@b.c",
+                              "https://x.org/a/../b"})
+        EXPECT_EQ(RelativeLink(S(typed), S("/site/pages/")), S(typed)) << typed;
 
     EXPECT_EQ(QtFileFilter(S("GIF|*.gif|all|*.*")), S("GIF (*.gif *.GIF);;all (*.*)"));
 

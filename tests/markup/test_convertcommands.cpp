@@ -7,6 +7,8 @@
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
 #include "markup/core/htmlchars.h"
+#include "markup/core/htmlscan.h"
+#include "markup/core/insertcommands.h"
 #include "markup/core/textconvert.h"
 #include "markup/ui/markupactions.h"
 #include "markup/ui/markupshared.h"
@@ -49,8 +51,69 @@ TEST(ConvertTexts, TagCase)
     EXPECT_EQ(TagCaseText(S("<p class=\"Big\">Text</p>"), true), S("<P CLASS=\"Big\">Text</P>"));
     EXPECT_EQ(TagCaseText(S("<P CLASS=\"Big\">Text</P><!-- B --><!DOCTYPE HTML>"), false),
               S("<p class=\"Big\">Text</p><!-- B --><!DOCTYPE HTML>"));
-    // Single quotes do not protect a value.
-    EXPECT_EQ(TagCaseText(S("<a title='x'>"), true), S("<A TITLE='X'>"));
+}
+
+// Only element and attribute names change; what the author wrote as code,
+// value or script stays byte for byte.
+TEST(ConvertTexts, TagCaseLeavesCodeAndValues)
+{
+    struct TCase {
+        const char *text, *upper, *lower;
+    };
+    const TCase cases[] = {
+        {"<?php if ($Count < $Max) { echo $Name; } ?>", "<?php if ($Count < $Max) { echo $Name; } ?>",
+         "<?php if ($Count < $Max) { echo $Name; } ?>"},
+        {"<% If A < B Then %><b>x</B>", "<% If A < B Then %><B>x</B>", "<% If A < B Then %><b>x</b>"},
+        {"<a Href=Page.html title='Mixed Case' Data-X=\"Q\">Go</a>",
+         "<A HREF=Page.html TITLE='Mixed Case' DATA-X=\"Q\">Go</A>",
+         "<a href=Page.html title='Mixed Case' data-x=\"Q\">Go</a>"},
+        {"<Script>var s = String.fromCharCode(65); if (a<b) x();</script>",
+         "<SCRIPT>var s = String.fromCharCode(65); if (a<b) x();</SCRIPT>",
+         "<script>var s = String.fromCharCode(65); if (a<b) x();</script>"},
+        {"<style>P { Font: Verdana; }</STYLE>", "<STYLE>P { Font: Verdana; }</STYLE>",
+         "<style>P { Font: Verdana; }</style>"},
+        {"A < B and C > D <!-- <b>Keep</b> -->", "A < B and C > D <!-- <b>Keep</b> -->",
+         "A < B and C > D <!-- <b>Keep</b> -->"},
+        {"<Input value=\"<?php echo $V ?>\" <?php echo $Attr ?> checked>",
+         "<INPUT VALUE=\"<?php echo $V ?>\" <?php echo $Attr ?> CHECKED>",
+         "<input value=\"<?php echo $V ?>\" <?php echo $Attr ?> checked>"},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(TagCaseText(S(c.text), true).toStdString(), std::string(c.upper));
+        EXPECT_EQ(TagCaseText(S(c.text), false).toStdString(), std::string(c.lower));
+    }
+}
+
+TEST(ConvertTexts, AttributesMatchAtTheirBoundaries)
+{
+    const QString attrs = S(" data-title=\"no\" TITLE='yes' target=_top alt=\"a &amp;copy; b\"");
+    EXPECT_EQ(AttrValue(attrs, S("title")), S("yes"));
+    EXPECT_EQ(AttrValue(attrs, S("target")), S("_top"));
+    EXPECT_EQ(AttrValue(attrs, S("alt")), S("a &copy; b"));
+    EXPECT_EQ(AttrValue(attrs, S("data")), QString());
+}
+
+// A dialog's answers go into the tag in place; what it does not edit stays.
+TEST(ConvertTexts, RewriteTagKeepsWhatTheDialogDoesNotEdit)
+{
+    struct TCase {
+        const char *tag;
+        QList<std::pair<QString, QString>> values;
+        const char *after;
+    };
+    const QStringList managed{S("href"), S("title"), S("target")};
+    const TCase cases[] = {
+        {"<a class=\"c\" href=\"old.html\" id=x onclick=\"go()\" data-title=\"d\" title=\"T\">",
+         {{S("href"), S("new.html")}, {S("title"), S("T")}},
+         "<a class=\"c\" href=\"new.html\" id=x onclick=\"go()\" data-title=\"d\" title=\"T\">"},
+        // Emptied: dropped with its blank; new: appended; unchanged: as spelt.
+        {"<a href='a.html' title=\"T\" rel=\"next\">", {{S("href"), S("a.html")}, {S("target"), S("_top")}},
+         "<a href='a.html' rel=\"next\" target=\"_top\">"},
+        {"<a href=\"x?a=1&amp;copy=2\">", {{S("href"), S("x?a=1&copy=2")}}, "<a href=\"x?a=1&amp;copy=2\">"},
+        {"<a href=\"x\"/>", {{S("href"), S("y\"z")}}, "<a href=\"y&quot;z\"/>"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(RewriteTag(S(c.tag), managed, c.values).toStdString(), std::string(c.after)) << c.tag;
 }
 
 TEST(ConvertTexts, ReferencesBothWays)
@@ -101,6 +164,18 @@ TEST(ConvertTexts, RemoveTags)
     o.LineLength = 20;
     const QString wrapped = RemoveTagsText(S("<p>aaa bbb ccc ddd eee fff ggg</p>"), o, Table());
     EXPECT_EQ(wrapped, S("aaa bbb ccc ddd eee\r\nfff ggg\r\n"));
+}
+
+// A "<" that starts no tag is text; scripts, styles and server code are not.
+TEST(ConvertTexts, RemoveTagsKeepsComparisonsAndDropsCode)
+{
+    TRemoveTagsOptions o;
+    o.Wrap = false;
+    o.ExtraLine = false;
+    EXPECT_EQ(RemoveTagsText(S("<p>a < b and c > d</p>"), o, Table()), S("a < b and c > d\r\n"));
+    EXPECT_EQ(RemoveTagsText(S("<style>p { x: y }</style><script>if (a<b) f();</script><?php echo 1; ?><p>Text</p>"),
+                             o, Table()),
+              S("Text\r\n"));
 }
 
 // ---- on the editor -------------------------------------------------------------------
@@ -245,11 +320,54 @@ TEST_F(ConvertOnEditor, EditImageTagDropsAttributesBeforeSrc)
         attrs.Title = S("say \"x\"");
         return true;
     };
-    Press("<img class=\"c\" src=\"a.png\" alt=\"A\"|>");
+    Press("<img class=\"c\" src=\"a.png\" alt=\"A\" data-zoom=\"2\"|>");
     ASSERT_EQ(form.TagMark().TagType, ttImg);
     m->Action(S("ActionEditTag"))->trigger();
     EXPECT_EQ(Render(StateOf(*form.TextBuffer)).toStdString(),
-              "|<img src=\"a.png\" alt=\"A\" title=\"say &quot;x&quot;\">");
+              "|<img class=\"c\" src=\"a.png\" alt=\"A\" data-zoom=\"2\" title=\"say &quot;x&quot;\">");
+}
+
+// Attributes the link dialog does not edit stay where they are; a link
+// text with "|" that the dialog gave back unchanged is not broken.
+TEST_F(ConvertOnEditor, EditLinkTagKeepsOtherAttributesAndText)
+{
+    TURLEingabeDialog::Hook = [](const TLinkRefRequest &r, TLinkRefValues &v) {
+        EXPECT_EQ(v.Title, S("T"));
+        EXPECT_EQ(r.DecComma, 0); // the document's separator for a copied file size
+        v.Url = S("new.html");
+        return true;
+    };
+    form.SetDecComma(false);
+    // A "|" of the text itself: the page is set without caret marks.
+    form.TextBuffer->SetText(S("<a class=\"c\" id=\"i\" href=\"old.html\" rel=\"next\" style=\"x\" onclick=\"f()\" "
+                               "data-title=\"D\" title=\"T\">a|b</a>"));
+    form.TextBuffer->SetCaretXY({5, 1});
+    m->Action(S("ActionEditTag"))->trigger();
+    EXPECT_EQ(form.TextBuffer->Text().toStdString(),
+              "<a class=\"c\" id=\"i\" href=\"new.html\" rel=\"next\" style=\"x\" onclick=\"f()\" data-title=\"D\" "
+              "title=\"T\">a|b</a>");
+}
+
+// The command takes the tag at the caret when it runs: a press in one tag
+// followed by typing does not rewrite stale positions.
+TEST_F(ConvertOnEditor, EditTagAfterTypingUsesTheTagAtTheCaret)
+{
+    TImageDialog::Hook = [](const TImageRequest &, QString &image, TImageAttrs &) {
+        image = S("b.png");
+        return true;
+    };
+    Press("x\r\n<img src=\"a.png\"|>");
+    ASSERT_EQ(form.TagMark().TagType, ttImg);
+    form.TextBuffer->SetCaretXY({1, 1});
+    form.TextBuffer->SetSelText(S("typed "));
+    m->Action(S("ActionEditTag"))->trigger();
+    EXPECT_EQ(form.TextBuffer->Text(), S("typed x\r\n<img src=\"a.png\">"));
+    form.TextBuffer->SetCaretXY({12, 2});
+    m->Action(S("ActionEditTag"))->trigger();
+    const QString after = form.TextBuffer->Text();
+    EXPECT_TRUE(after.startsWith(S("typed x\r\n<img src=\"b.png\""))) << after.toStdString();
+    EXPECT_EQ(after.count(u'>'), 1) << after.toStdString(); // no stray ">"
+    EXPECT_TRUE(after.endsWith(u'>'));
 }
 
 TEST_F(ConvertOnEditor, ConvertMenuInTheEditMenu)

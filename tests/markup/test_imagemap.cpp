@@ -52,6 +52,20 @@ TEST(ImageMapText, ShapesAndNumbers)
                                           "    <area >\r\n</map>"));
 }
 
+// What the editor does not know of a map stays in it: other attributes of
+// the areas and of the map element, and a name that needs escaping.
+TEST(ImageMapText, OtherAttributesCarriedThrough)
+{
+    const TAreaList areas = ReadMapAreas(S("<map name=\"m\" id=\"i\"><area data-alt=\"no\" shape=\"circle\" "
+                                           "coords=\"1,2,3\" target=\"_top\" class=x alt=\"A\"></map>"));
+    ASSERT_EQ(areas.size(), 1);
+    EXPECT_EQ(areas[0].Alt, S("A"));
+    EXPECT_EQ(areas[0].Extra, S(" data-alt=\"no\" target=\"_top\" class=x"));
+    EXPECT_EQ(MapText(S("a\"b"), areas, 1, S(" id=\"i\"")),
+              S("<map name=\"a&quot;b\" id=\"i\">\r\n <area shape=\"circle\" coords=\"1,2,3\" alt=\"A\" data-alt=\"no\" "
+                "target=\"_top\" class=x>\r\n</map>"));
+}
+
 TEST(ImageMapText, NormalisedAndNamed)
 {
     TAreaDataObject r{asRect, {QPoint(60, 50), QPoint(10, 10)}, {}, {}, {}};
@@ -73,7 +87,7 @@ TEST(ImageMapText, ImageTagAndMapElement)
     const TImageTagParts p = SplitImageTag(S("<img class=\"c\" src=\"a.png\" alt=\"x\" usemap=\"#Nav\">"));
     EXPECT_TRUE(p.HasSrc);
     EXPECT_EQ(p.Link, S("a.png"));
-    EXPECT_EQ(p.Attrs, S(" alt=\"x\" usemap=\"#Nav\""));
+    EXPECT_EQ(p.Attrs, S(" class=\"c\" alt=\"x\" usemap=\"#Nav\""));
     EXPECT_EQ(p.MapName, S("Nav"));
     const QString page = S("<map name=\"other\"></map>\r\n") + S(kMap) + S("\r\n<img>");
     const auto found = FindMapElement(page, S("NAV"));
@@ -248,6 +262,18 @@ TEST_F(ImageMapCommand, ExistingMapUnchangedOrRewritten)
     form.SetTagMark(form.FindTagMark());
     m->Action(S("ActionImageMap"))->trigger();
     EXPECT_EQ(form.TextBuffer->Text(), before);
+}
+
+TEST_F(ImageMapCommand, NewMapKeepsTheImagesAttributes)
+{
+    TInputTextDialog::Hook = [](const TInputTextRequest &, QString &text) {
+        text = S("m");
+        return true;
+    };
+    TImageMapEditor::Hook = [](const TImageMapRequest &, TAreaList &) { return true; };
+    Run("<img class=\"c\" src=\"a.png\" data-x=\"1\"|/>");
+    EXPECT_EQ(form.TextBuffer->Text().toStdString(),
+              "\r\n<map name=\"m\">\r\n</map>\r\n<img class=\"c\" src=\"a.png\" data-x=\"1\" usemap=\"#m\"/>");
 }
 
 } // namespace

@@ -166,6 +166,11 @@ TEST_P(InsertCommandTable, Editor)
         ASSERT_FALSE(answers.Asked.isEmpty()) << c.Label;
         EXPECT_EQ(answers.Asked.first().toStdString(), c.Asked) << c.Label;
     }
+    // Each command is one step to undo.
+    if (run.Editor.Text() != Parse(S(c.Before)).Text) {
+        run.Editor.Undo();
+        EXPECT_EQ(run.Editor.Text(), Parse(S(c.Before)).Text) << c.Label;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, InsertCommandTable, ::testing::ValuesIn(kCases), CommandCaseName<TCase>);

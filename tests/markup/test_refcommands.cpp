@@ -94,6 +94,10 @@ const TCase kCases[] = {
     {"coded mail without text: caret on the first argument", "|", "ActionMailtoCode", {true, "a", "@b.c"},
      "<script language=\"JavaScript\" type=\"text/javascript\">\r\n    MailEncode('|',\r\n"
      "    '201:168:137:171:231:170');\r\n  </script>\r\n"},
+    // The link text stays one script string: no raw line break, no end tag.
+    {"coded mail with a text of two lines and an end tag", "«A\r\n</script>B|", "ActionMailtoCode", {true, "a", "@b.c"},
+     "<script language=\"JavaScript\" type=\"text/javascript\">\r\n    MailEncode('A\\r\\n<\\/script>B',\r\n"
+     "    '201:168:137:171:231:170');\r\n  </script>\r\n|"},
     {"coded mail without an address is a plain one", "|", "ActionMailtoCode", {true, "", ""},
      "<a href=\"mailto:|\"></a>"},
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -121,11 +122,36 @@ TEST(ReferenceAddress, HelpPageByLanguageWithTheDefaultBehind)
     EXPECT_EQ(HelpPageFile(dir.path(), "tsl-help-hu.html"), dir.filePath("tsl-help.html"));
 }
 
+TEST(ReferenceAddress, HowFarAPagesReferencesClimb)
+{
+    struct TCase {
+        const char *html;
+        int climb;
+    };
+    const TCase cases[] = {
+        {"<img src=\"a.png\"><a href=\"sub/x.html\">", 0},
+        {"<link href=\"../css/site.css\">", 1},
+        {"<IMG SRC='./../../p.png'>", 2},
+        {"<p style=\"background: url( '../../../bg.png')\">", 3},
+        {"<a href=../up.html>", 1},
+        {"<p>see ../notes.txt</p>", 0}, // text, not a reference
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(ReferenceClimb(QString::fromUtf8(c.html)), c.climb) << c.html;
+}
+
 TEST(ReferenceAddress, SiteFolderOfAPage)
 {
     EXPECT_EQ(SiteFolder("/site/sub/~tessel.html", "/site/"), "/site");
     EXPECT_EQ(SiteFolder("/sitex/~tessel.html", "/site"), "/sitex");
     EXPECT_EQ(SiteFolder("/other/~tessel.html", ""), "/other");
+    // Outside a project, the page's relative references say where its site is.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("a/b/c")));
+    const QString page = dir.filePath("a/b/c/page.html");
+    ASSERT_TRUE(testutil::writeFile(page, "<link rel=stylesheet href=\"../../css/s.css\"><img src='../p.png'>"));
+    EXPECT_EQ(SiteFolder(page, ""), QDir::cleanPath(dir.filePath("a")));
+    EXPECT_EQ(SiteFolder(page, "/elsewhere"), QDir::cleanPath(dir.filePath("a")));
     EXPECT_TRUE(InsideFolder("/site/img/a.png", "/site"));
     EXPECT_FALSE(InsideFolder("/site/../etc/passwd", "/site"));
     EXPECT_FALSE(InsideFolder("/sitex/a.png", "/site"));

@@ -1,5 +1,6 @@
 // The temporary pages of the preview: bytes per type and encoding, template
 // expansion, and which files the program may replace and remove.
+#include "preview/core/previewlogic.h"
 #include "preview/core/previewpages.h"
 #include "common/testutil.h"
 
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 
 namespace {
@@ -148,6 +150,28 @@ TEST(PreviewPages, UserWorkingCopyNamesOfATemplateAreAskedFor)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("~tessel.html")));
 }
 
+// The template's working file is asked for like the page; once agreed, a
+// symbolic link in its place is replaced, never written through.
+TEST(PreviewPages, TemplateWorkingFileIsAskedForAndNeverFollowed)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.txt");
+    ASSERT_TRUE(testutil::writeFile(outside, "not the preview's"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("~tessel.tmp")));
+    const TPreviewSource src{dir.filePath("t.htt"), dir.path(), kTemplate, seUTF8, false, lbLF};
+    TPreviewPages pages(kProg);
+    QStringList asked;
+    EXPECT_TRUE(pages.Write(src, 1, true, QString(), {}, [&](const QString &f) {
+                         asked << f;
+                         return false;
+                     }).isEmpty());
+    EXPECT_EQ(asked, QStringList{dir.filePath("~tessel.tmp")});
+    EXPECT_EQ(pages.Write(src, 1, true, QString(), {}, [](const QString &) { return true; }),
+              dir.filePath("~tessel.html"));
+    EXPECT_EQ(testutil::readFile(outside), "not the preview's");
+    EXPECT_EQ(testutil::readFile(dir.filePath("~tessel.html")), "<h1>Caf\xC3\xA9</h1>\n");
+}
+
 TEST(PreviewPages, PageGoesWithTheLastDocumentUsingItAndAtTheEnd)
 {
     QTemporaryDir a, b;
@@ -164,19 +188,36 @@ TEST(PreviewPages, PageGoesWithTheLastDocumentUsingItAndAtTheEnd)
     EXPECT_FALSE(QFileInfo::exists(pb));
 }
 
-TEST(PreviewPages, UnwritableFolderIsReported)
+// A document in a folder the user may only read still previews: its page
+// goes to the cache folder and resolves its references in the document's.
+TEST(PreviewPages, UnwritableFolderPreviewsFromTheCache)
 {
     QTemporaryDir dir;
     testutil::RestrictedFolder folder(dir.filePath("ro"));
     if (!folder.makeReadOnly())
         GTEST_SKIP() << "no read-only folder here";
-    TPreviewPages pages(kProg);
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
     QStringList problems;
-    EXPECT_TRUE(pages.Write({folder.path() + "/a.html", folder.path(), "x", seUTF8, false, lbLF}, 1, false, QString(),
-                            [&](const TTemplateReport &r) { problems << r.text; })
-                    .isEmpty());
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith("Error writing \"" + folder.path() + "/~tessel.html\"")) << problems[0].toStdString();
+    QString page;
+    {
+        TPreviewPages pages(kProg);
+        page = pages.Write({folder.path() + "/a.html", folder.path(), "<html><head><title>t</title></head>x", seUTF8,
+                            false, lbLF},
+                           1, false, QString(), [&](const TTemplateReport &r) { problems << r.text; });
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        EXPECT_TRUE(page.startsWith(dir.filePath("cache") + "/")) << page.toStdString();
+        const QByteArray written = testutil::readFile(page);
+        EXPECT_EQ(written, "<html><head><base href=\"" + QUrl::fromLocalFile(folder.path() + "/").toEncoded()
+                               + "\"><title>t</title></head>x");
+        EXPECT_EQ(SiteFolder(page, QString()), QDir::cleanPath(folder.path()));
+        EXPECT_FALSE(QFileInfo::exists(folder.path() + "/~tessel.html"));
+    } // the program ends: the page goes
+    EXPECT_FALSE(QFileInfo::exists(page));
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/ui/historycombo.h"
 #include "common/testutil.h"
 #include "project/ui/ftpproxydialog.h"
+#include "project/ui/passworddialog.h"
 #include "project/ui/projectdialog.h"
 
 #include <gtest/gtest.h>
@@ -519,4 +520,46 @@ TEST_F(ProjectDialogTest, SftpHidesTheFtpChoicesTakesTheSshPortAndAKeyFile)
         EXPECT_TRUE(d.cbUploadOnSave->isChecked());
         return false;
     });
+}
+
+// A password is stored in code page 1252: OK with a character the code page
+// lacks is refused with a message naming it, instead of storing "?".
+TEST_F(ProjectDialogTest, PasswordOutsideTheCodePageIsRefused)
+{
+    TProjectInfo p = ftpProject();
+    const QByteArray before = p.Password;
+    testutil::MessageRecorder rec;
+    testutil::AnswerModal(dlg, [&] {
+        dlg.edtFtpPwd->setText(QStringLiteral("pa\u0142ka"));
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.edtFtpPwd->setText(QStringLiteral("Gr\u00fc\u00dfe\u20ac"));
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(dlg.Execute(QPoint(10, 10), QStringLiteral("t"), QString(), kLangs, true, p));
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("\"\u0142\" (U+0142)"))) << rec.texts()[0].toStdString();
+    EXPECT_EQ(p.Password, QByteArray("Gr\xFC\xDF" "e\x80"));
+    EXPECT_NE(p.Password, before);
+
+    // The proxy dialog and the password prompt refuse it alike.
+    TFtpProxyDialog proxy;
+    TFtpProxyParams params;
+    TFtpProxyDialog::SetHook([](TFtpProxyDialog &d) {
+        d.edProxyPwd->setText(QStringLiteral("\u4e2d"));
+        return d.TryAccept();
+    });
+    EXPECT_FALSE(proxy.Execute(params, true));
+    TPasswordDialog prompt;
+    QByteArray pwd = "old";
+    testutil::AnswerModal(prompt, [&] {
+        prompt.PasswordEdit()->setText(QStringLiteral("\U0001F600"));
+        prompt.accept();
+        EXPECT_TRUE(prompt.isVisible());
+        prompt.reject();
+    });
+    EXPECT_EQ(prompt.Execute(QStringLiteral("FTP connection"), QStringLiteral("prompt"), pwd), TPasswordDialog::mrCancel);
+    EXPECT_EQ(pwd, "old");
+    ASSERT_EQ(rec.texts().size(), 3);
+    EXPECT_TRUE(rec.texts()[2].contains(QStringLiteral("(U+1F600)"))) << rec.texts()[2].toStdString();
 }

@@ -269,3 +269,70 @@ TEST_F(DocumentsTest, RemovedTagsOpenAsATextBesideThePageAndNeverOverwriteAFileU
     EXPECT_EQ(m_docs->ActiveDocument()->Status, tsNew);
     EXPECT_EQ(testutil::readFile(m_tmp.filePath("other.txt")), "keep me");
 }
+
+// Two removals from the same page: the second text's save must not write
+// over the first one saved meanwhile; it asks for a name.
+TEST_F(DocumentsTest, SecondRemovedTagsTextAsksWhenTheFirstWasSavedMeanwhile)
+{
+    TRemoveTagsDialog::Hook = [](TRemoveTagsOptions &) { return true; };
+    struct TUnhook {
+        ~TUnhook() { TRemoveTagsDialog::Hook = nullptr; }
+    } unhook;
+    const QString page = file("club.html", "<p>one</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    TMDIForm *source = m_docs->ActiveDocument();
+    source->findChild<QAction *>("ActionRemoveTags")->trigger();
+    TMDIForm *first = m_docs->ActiveDocument();
+    m_docs->ActivateDocument(source->WinIndex);
+    source->findChild<QAction *>("ActionRemoveTags")->trigger();
+    TMDIForm *second = m_docs->ActiveDocument();
+    ASSERT_NE(first, second);
+    second->TextBuffer->SetText("second");
+
+    m_docs->ActivateDocument(first->WinIndex);
+    m_main->Actions["ActionSave"]->trigger();
+    const QString txt = m_tmp.filePath("club.txt");
+    const QByteArray firstSaved = testutil::readFile(txt);
+    EXPECT_TRUE(firstSaved.startsWith("one"));
+
+    QStringList asked;
+    TDocumentManager::SetSaveNameAsk([&](TMDIForm *, const QString &, const QString &start, const QString &) {
+        asked << start;
+        return QString();
+    });
+    m_docs->ActivateDocument(second->WinIndex);
+    m_main->Actions["ActionSave"]->trigger();
+    EXPECT_EQ(asked, QStringList{txt});
+    EXPECT_EQ(testutil::readFile(txt), firstSaved);
+    EXPECT_TRUE(second->TextBuffer->Modified());
+}
+
+// A "Save as" whose write fails leaves the document under the name it has
+// on disk: the safety copy still goes beside it and a later save writes it.
+TEST_F(DocumentsTest, FailedSaveAsKeepsTheOldNameForAutosave)
+{
+    const QString page = file("page.html", "<p>old</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(page));
+    TMDIForm *w = m_docs->ActiveDocument();
+    w->TextBuffer->SetText("<p>edited</p>");
+    const QString nowhere = m_tmp.filePath("missing/folder/page.html");
+    TDocumentManager::SetSaveNameAsk([&](TMDIForm *, const QString &, const QString &, const QString &) {
+        return nowhere;
+    });
+    {
+        testutil::MessageRecorder rec;
+        m_main->Actions["ActionSaveAs"]->trigger();
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_TRUE(rec.texts()[0].startsWith("Error: ")) << rec.texts()[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(w->TextName, page);
+    EXPECT_EQ(w->Status, tsOld);
+    EXPECT_EQ(w->windowTitle(), page);
+    EXPECT_EQ(tabTexts().last(), "page.html");
+    EXPECT_TRUE(w->TextBuffer->Modified());
+    m_docs->AutoSave();
+    EXPECT_EQ(testutil::readFile(page + ".tsv"), "<p>edited</p>");
+    m_main->Actions["ActionSave"]->trigger();
+    EXPECT_EQ(testutil::readFile(page), "<p>edited</p>");
+}

@@ -11,6 +11,9 @@
 #include "common/testutil.h"
 #include "document/ui/mdiform.h"
 #include "mainwindowtest.h"
+#include "app/shell/searchcontroller.h"
+#include "transfer/ui/transferdialog.h"
+#include "search/ui/searchfilespanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -188,6 +191,42 @@ TEST_F(DocumentSetup, RootFolderQuestionOffersTheFilePane)
     poll.stop();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(filesOffered);
+}
+
+// The folder for searching in files and the transfer's folder are chosen
+// with the file pane on offer as well.
+TEST_F(DocumentSetup, SearchAndTransferFoldersOfferTheFilePane)
+{
+    Start();
+    THauptForm::SetFolderAsk({});
+    const auto offered = [](const std::function<void()> &ask) {
+        bool seen = false, files = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TShellDirDialog *dialog = FolderDialog();
+            if (dialog->isVisible()) {
+                seen = true;
+                files = dialog->cbxFiles->isVisibleTo(dialog);
+                dialog->reject();
+            } else if (clock.elapsed() > 10000) {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            }
+        });
+        poll.start();
+        ask();
+        poll.stop();
+        return seen && files;
+    };
+    EXPECT_TRUE(offered([this] { m_main->Search()->FilesPanel()->btnSearchDir->click(); }));
+    TTransferDialog transfer;
+    EXPECT_TRUE(offered([&] {
+        QString dir = m_sites;
+        transfer.PickFolder("t", m_sites, dir);
+    }));
 }
 
 TEST_F(DocumentSetup, IniWriteFailuresShowAMessage)

@@ -145,6 +145,36 @@ TEST_F(EditorPrefsTest, FontAndTokenColourReachTwoPagesAndSurviveARestart)
     EXPECT_EQ(m_main->Settings().Types[ftHtml].Types, "htm,html,htt");
 }
 
+// A class without a style of the lexer behind it would change nothing on
+// the screen: the dialog leaves it out, and every row it offers paints.
+TEST_F(EditorPrefsTest, OnlyClassesThatPaintSomethingAreOffered)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    struct TCase {
+        const char *file, *text;
+        QStringList absent;
+    };
+    const TCase cases[] = {{"a.html", "<p>a</p>\n", {"Spaces"}},
+                           {"c.css", "p {}\n", {"Colors", "Numbers", "Spaces"}},
+                           {"p.php", "<?php ?>\n", {"Spaces"}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        TMDIForm *w = open(c.file, c.text);
+        QStringList rows;
+        testutil::AnswerModal(*dialog(), [&] {
+            QListWidget *list = dialog()->ClassList();
+            for (int i = 0; i < list->count(); ++i)
+                rows << list->item(i)->text();
+            dialog()->reject();
+        });
+        view()->trigger();
+        ASSERT_FALSE(rows.isEmpty());
+        for (const QString &absent : c.absent)
+            EXPECT_FALSE(rows.contains(absent)) << absent.toStdString();
+        EXPECT_LT(rows.size(), w->TextBuffer->Highlighter()->AttributeCount());
+    }
+}
+
 TEST_F(EditorPrefsTest, TextDocumentsHaveNoHighlighting)
 {
     ASSERT_NO_FATAL_FAILURE(StartShown());

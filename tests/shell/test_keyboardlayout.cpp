@@ -159,10 +159,26 @@ TEST_F(KeyboardLayoutTest, CatalogueHoldsEveryCommandOfBothWindowsOnce)
         ++tagged;
         EXPECT_TRUE(c.IsCommand(tag));
         EXPECT_EQ(c.CategoryOf(tag), a->property("category").toString());
-        EXPECT_EQ(c.CommandName(tag), a->statusTip());
+        if (!a->statusTip().isEmpty()) {
+            EXPECT_EQ(c.CommandName(tag), a->statusTip());
+        }
         EXPECT_GE(FindCommandEntry(Keys()->ActKeyStrokes(), tag), 0);
     }
     EXPECT_EQ(total, 74 + tagged);
+    // Every command has a row in the dialog but the five body colours and
+    // the project manager; one without a hint goes by its caption.
+    QStringList nameless;
+    for (const QAction *a : actions) {
+        const int tag = a->property("tag").toInt();
+        if (tag > 1001 && c.CommandName(tag).isEmpty())
+            nameless << a->objectName();
+    }
+    nameless.sort();
+    EXPECT_EQ(nameless, (QStringList{"ActionActColor", "ActionBgColor", "ActionLinkColor", "ActionProjectManager",
+                                     "ActionTextColor", "ActionVisitColor"}));
+    const QAction *image = DocAction(w, "ActionImage");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(c.CommandName(image->property("tag").toInt()), "Insert image");
     // Every editor command has an entry of the list, and the adapter runs
     // it (Help has no editor action).
     for (const TEditorCommandInfo &e : EditorCommandTable()) {
@@ -497,4 +513,74 @@ TEST_F(KeyFileStartTest, AValidFileIsCompletedAndUnmappedKeysSurvive)
     TKeyStrokeList read;
     ASSERT_EQ(ReadKeyFile(KeyFile(), read), kfOk);
     EXPECT_EQ(read.mid(0, 3), old);
+}
+
+// A command outside the layout keeps its window's key (Ctrl+F10, the text
+// macros): the dialog refuses to give that key to a command of the layout,
+// which would leave both without a working key.
+TEST_F(KeyboardLayoutTest, AKeyOfACommandOutsideTheLayoutIsRefused)
+{
+    const TKeyStrokeList before = Keys()->ActKeyStrokes();
+    testutil::MessageRecorder rec;
+    EditLayout([&](TKeyboardDialog &d) {
+        d.SelectCategory("Editor");
+        ASSERT_TRUE(d.SelectCommand("Select all"));
+        QTest::keyClick(d.hkKey, Qt::Key_F10, Qt::ControlModifier);
+        QTest::mouseClick(d.btnChange, Qt::LeftButton);
+        EXPECT_EQ(RowKey(d, "Select all"), "Ctrl+A");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(rec.texts()[0], "Key code \"Ctrl+F10\" is used for command\nShow text macros");
+    EXPECT_EQ(Keys()->ActKeyStrokes(), before);
+}
+
+// Ctrl+W selects the word through the editor's own command; given to
+// another command it works there, and "Select word" no longer holds it.
+TEST_F(KeyboardLayoutTest, CtrlWGivenToAnotherCommandFiresThatCommand)
+{
+    TMDIForm *w = m_docs->ActiveDocument();
+    QAction *bold = DocAction(w, "ActionBold");
+    ASSERT_NE(bold, nullptr);
+    testutil::MessageRecorder rec({QMessageBox::Yes});
+    const QKeyCombination ctrlW(Qt::ControlModifier, Qt::Key_W);
+    EditLayout([&](TKeyboardDialog &d) {
+        Record(d, bold, ctrlW);
+        QTest::mouseClick(d.btnChange, Qt::LeftButton);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(rec.texts()[0], "Key code \"Ctrl+W\" is used for command\nSelect word\nOverwrite?");
+    EXPECT_EQ(Press(w, ctrlW), "<b></b>");
+    QAction *selectWord = w->findChild<QAction *>("pmiSelectWord");
+    ASSERT_NE(selectWord, nullptr);
+    EXPECT_TRUE(selectWord->shortcut().isEmpty());
+}
+
+// Under X11 Ctrl+Shift+1 arrives as Ctrl+Shift+"!": the editor finds
+// "Set marker 1" by the key, not by the character. The keys chosen give
+// the same character on the US and the German layout.
+TEST_F(KeyboardLayoutTest, SetMarkerKeysWorkWhenTheShiftedCharacterArrives)
+{
+    TMDIForm *w = m_docs->ActiveDocument();
+    w->TextBuffer->SetText("one\r\ntwo\r\nthree\r\nfour");
+    QsciScintilla *editor = w->TextBuffer->Sci();
+    editor->setFocus();
+    struct TCase {
+        Qt::Key key;
+        int digit, line;
+    };
+    for (const TCase &c : {TCase{Qt::Key_Exclam, 1, 2}, TCase{Qt::Key_Dollar, 4, 3}, TCase{Qt::Key_Percent, 5, 4},
+                           TCase{Qt::Key_1, 1, 1}}) {
+        w->TextBuffer->SetCaretXY({1, c.line});
+        QTest::keyClick(editor, c.key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(w->TextBuffer->BookmarkAtLine(c.line), c.digit) << c.key;
+    }
+    w->TextBuffer->SetCaretXY({1, 4});
+    QTest::keyClick(editor, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(w->TextBuffer->CaretXY().Line, 3);
+    // The shifted character types as ever without Ctrl.
+    w->TextBuffer->SetCaretXY({1, 1});
+    QTest::keyClick(editor, Qt::Key_Exclam, Qt::ShiftModifier, 0);
+    EXPECT_TRUE(w->TextBuffer->Lines(0).startsWith("!")) << w->TextBuffer->Lines(0).toStdString();
 }

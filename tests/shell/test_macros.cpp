@@ -106,6 +106,26 @@ TEST_F(MacroTest, KeysStoreAndInsertMacrosInARealPage)
     EXPECT_TRUE(m_asked.isEmpty());
 }
 
+// A macro without a name could not be told apart in the file; a line of
+// its text starting with "#" would split it when the file is read again.
+TEST_F(MacroTest, EmptyNamesAreRefusedAndNameLinesWarnedOf)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    editor()->SetText("a\r\n#b\r\nc");
+    editor()->SetSelection({1, 1}, {2, 3});
+    testutil::MessageRecorder rec;
+    m_names = {"   "};
+    press("Ctrl+Alt+M");
+    EXPECT_TRUE(names().isEmpty());
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(rec.texts()[0], "A text macro needs a description.");
+    m_names = {"Mine"};
+    press("Ctrl+Alt+M");
+    EXPECT_EQ(names(), QStringList{"Mine"});
+    ASSERT_EQ(rec.texts().size(), 2);
+    EXPECT_TRUE(rec.texts()[1].startsWith("Line 2 of this text macro starts with \"#\".")) << rec.texts()[1].toStdString();
+}
+
 TEST_F(MacroTest, PaneCommandsAndTheFileAcrossARestart)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithMacroFile("#b\r\ntwo\r\n#a\r\none\r\n#c\r\nthree\r\n"));

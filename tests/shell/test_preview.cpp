@@ -123,6 +123,34 @@ TEST_F(PreviewTest, F12ShowsTheEditorsTextAndSwitchesBackAndForth)
     EXPECT_FALSE(QFileInfo::exists(pageName()));
 }
 
+// A page outside any project loads its style sheet and picture from the
+// folder above its own, as it would on the site.
+TEST_F(PreviewTest, F12ShowsAPageOutsideTheProjectWithItsStyleSheetAbove)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    const QString site = m_tmp.filePath("web");
+    QDir().mkpath(site + "/sub");
+    QDir().mkpath(site + "/css");
+    QDir().mkpath(site + "/img");
+    QImage pic(24, 16, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    ASSERT_TRUE(pic.save(site + "/img/p.png"));
+    testutil::writeFile(site + "/css/site.css", "h1 { color: rgb(0, 0, 255); }");
+    const QString file = site + "/sub/page.html";
+    testutil::writeFile(file, "<link rel=stylesheet href=\"../css/site.css\"><h1 id=h>Sub</h1><img id=i src=\"../img/p.png\">");
+    {
+        testutil::MessageRecorder rec;
+        ASSERT_TRUE(m_docs->OpenDocumentFile(file));
+    }
+    QSignalSpy loaded(view(), &TfrmWebView::PageLoaded);
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() >= 1; }, 30000));
+    QWebEngineView *web = view()->View();
+    EXPECT_EQ(evaluate(web, "document.getElementById('h').textContent").toString(), "Sub");
+    EXPECT_EQ(evaluate(web, "getComputedStyle(document.getElementById('h')).color").toString(), "rgb(0, 0, 255)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(web, "document.getElementById('i').naturalWidth").toInt() == 24; }, 10000));
+}
+
 TEST_F(PreviewTest, TemplateIsExpandedAndABrokenOneReported)
 {
     ASSERT_NO_FATAL_FAILURE(StartShown());
@@ -322,6 +350,29 @@ TEST_F(PreviewTest, F1ShowsTheProgramsHelpPage)
     EXPECT_EQ(help->windowTitle(), "Help");
     EXPECT_EQ(help->WebBrowser->url(), QUrl::fromLocalFile(m_main->Paths.ProgPath + "tsl-help.html"));
     EXPECT_EQ(evaluate(help->WebBrowser, "document.title").toString(), "Tessel - Help");
+}
+
+// Without the web engine, F1 and the reference open in the desktop's browser
+// instead of doing nothing.
+TEST_F(PreviewTest, WithoutTheWebEngineF1OpensTheHelpOnTheDesktop)
+{
+    const QByteArray old = qgetenv("QTWEBENGINEPROCESS_PATH");
+    qputenv("QTWEBENGINEPROCESS_PATH", m_tmp.filePath("no-such-helper").toUtf8());
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    if (old.isNull())
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    else
+        qputenv("QTWEBENGINEPROCESS_PATH", old);
+    QList<QUrl> opened;
+    TPreviewController::SetDesktopOpen([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    m_main->Paths.ProgPath = QStringLiteral(MARKLOOM_BINARY_DIR "/bin/");
+    EXPECT_FALSE(m_main->Actions["ActionPreview"]->isEnabled());
+    ASSERT_TRUE(m_main->Actions["ActionShowHelp"]->isEnabled());
+    press(Qt::Key_F1);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(m_main->Paths.ProgPath + "tsl-help.html")});
 }
 
 TEST_F(PreviewTest, PreviewWindowClosesWithAProjectSwitchAndPagesGoAtTheEnd)

@@ -8,6 +8,8 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "common/testutil.h"
+#include "document/ui/editorcontrol.h"
+#include "document/ui/mdiform.h"
 #include "mainwindowtest.h"
 
 #include <QApplication>
@@ -229,6 +231,21 @@ TEST_F(StartupTest, ChoosingALanguageStoresItAndRestartsOnYes)
         EXPECT_FALSE(w.isVisible()); // Yes: the program closes and starts again
         EXPECT_TRUE(w.SettingsWritten());
     }
+    {
+        // Yes, but the close is refused (a changed document kept): no new
+        // start, now or at the next quit.
+        THauptForm w({"tessel"});
+        ASSERT_TRUE(w.Init());
+        w.ShowRestored();
+        w.Documents()->ActiveDocument()->TextBuffer->SetText("unsaved");
+        testutil::MessageRecorder rec({QMessageBox::Yes, QMessageBox::Cancel});
+        w.LanguageItemClick("de");
+        EXPECT_EQ(rec.texts().size(), 2);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(restarts, 1);
+        w.Documents()->ActiveDocument()->TextBuffer->SetModified(false);
+    }
+    EXPECT_EQ(restarts, 1);
     // A language forced on the command line is never stored.
     SetupTranslation({"-lang:hu"});
     {

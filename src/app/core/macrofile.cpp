@@ -66,7 +66,22 @@ QString Decode(QByteArrayView bytes)
         return utf16(bytes, QStringConverter::Utf16LE);
     if (bytes.startsWith("\xFE\xFF"))
         return utf16(bytes, QStringConverter::Utf16BE);
+    // Without a mark: UTF-8 when every byte fits it (an editor elsewhere
+    // wrote it), else code page 1252, which reads any bytes.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString asUtf8 = utf8(bytes);
+    if (!utf8.hasError())
+        return asUtf8;
     return cp1252::decode(bytes);
+}
+
+int NameLineInText(const QString &text)
+{
+    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(u'#'))
+            return i;
+    return -1;
 }
 
 QByteArray Encode(const TTextMacros &macros)

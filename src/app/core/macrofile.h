@@ -2,8 +2,8 @@
 // Text macros: named snippets the user stores from a selection and inserts
 // later. The macro file holds them as lines: "#" + name starts a macro, the
 // lines after it are its text. Written as UTF-8 with a byte-order mark and
-// CR LF; read by its byte-order mark, else as code page 1252, with any kind
-// of line ends.
+// CR LF; read by its byte-order mark, else as UTF-8 when the bytes are valid
+// UTF-8, else as code page 1252, with any kind of line ends.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -21,8 +21,12 @@ namespace macrofile {
 // dropped; empty lines right after a name line add nothing; a macro whose
 // text stays empty is dropped unless it ends the file with a text.
 TTextMacros Parse(const QString &text);
-// The file's bytes as text: by their byte-order mark, else code page 1252.
+// The file's bytes as text: by their byte-order mark, else UTF-8 when valid,
+// else code page 1252.
 QString Decode(QByteArrayView bytes);
+// The first line of a macro's text that would start a macro of its own
+// when the file is read again (a line beginning with "#"); -1 for none.
+int NameLineInText(const QString &text);
 // The whole file (UTF-8 with mark, CR LF).
 QByteArray Encode(const TTextMacros &macros);
 // Reads the file; a missing or unreadable file gives an empty list and false.

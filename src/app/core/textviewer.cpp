@@ -30,7 +30,8 @@ bool TTextViewerDoc::Load(const QString &fileName, int codePage, bool *codePageI
         FText = QStringLiteral("*** ") + FormatS(tl("Error loading file: \"%s\""), {fileName});
         return false;
     }
-    Decode(f.readAll(), codePage, codePageInvalid);
+    FReadBytes = f.readAll();
+    Decode(FReadBytes, codePage, codePageInvalid);
     FLoaded = true;
     return true;
 }
@@ -177,19 +178,34 @@ QByteArray TTextViewerDoc::EncodedText() const
     return cp1252::encode(text);
 }
 
-bool TTextViewerDoc::DeleteText(qsizetype start, qsizetype length, QString *error)
+bool TTextViewerDoc::DeleteText(qsizetype start, qsizetype length, QString *error, bool *changedOnDisk)
 {
+    if (changedOnDisk)
+        *changedOnDisk = false;
     if (!CanDeleteText() || start < 0 || length <= 0 || start + length > FText.size()) {
         if (error)
             *error = QStringLiteral("read-only");
         return false;
     }
+    // A log another program appended to since it was read: writing the
+    // text read then would drop the new lines.
+    QFile now(FFileName);
+    if (!now.open(QIODevice::ReadOnly) || now.readAll() != FReadBytes) {
+        if (changedOnDisk)
+            *changedOnDisk = true;
+        if (error)
+            *error = QStringLiteral("changed");
+        return false;
+    }
+    now.close();
     const QString old = FText;
     FText.remove(start, length);
-    if (!WriteFileAtomic(FFileName, EncodedText(), error)) {
+    const QByteArray bytes = EncodedText();
+    if (!WriteFileAtomic(FFileName, bytes, error)) {
         FText = old;
         return false;
     }
+    FReadBytes = bytes;
     return true;
 }
 

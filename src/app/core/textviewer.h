@@ -38,8 +38,11 @@ public:
                    bool wholeWords = false) const;
 
     // Removes Text()[start, start+length) and writes the rest back. False
-    // with *error when nothing was changed (read-only or a write failure).
-    bool DeleteText(qsizetype start, qsizetype length, QString *error = nullptr);
+    // with *error when nothing was changed (read-only or a write failure);
+    // also when the file no longer holds the bytes it was read with (another
+    // program wrote to it meanwhile): then *changedOnDisk is set and the
+    // caller reads it again.
+    bool DeleteText(qsizetype start, qsizetype length, QString *error = nullptr, bool *changedOnDisk = nullptr);
     // Deletes the file; the text becomes empty.
     bool DeleteFile(QString *error = nullptr);
 
@@ -54,6 +57,7 @@ private:
     void Decode(QByteArray bytes, int codePage, bool *codePageInvalid);
 
     QString FFileName;
+    QByteArray FReadBytes; // the file as it was read, to see a change before writing
     QString FText;
     QString FBreak = QStringLiteral("\r\n");
     TReadAs FReadAs = raAnsi;

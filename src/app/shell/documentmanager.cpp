@@ -246,6 +246,7 @@ void TDocumentManager::OpenTagFreeText(TMDIForm *source, const QString &text)
     // Saving writes under that name without asking, unless a file of that
     // name is there already: then the name is asked for, as for a new text.
     w->Status = (!source->TextPath.isEmpty() && !QFileInfo::exists(name)) ? tsOld : tsNew;
+    w->NameUnclaimed = w->Status == tsOld;
     InsertTab(w, w->windowTitle(), {name, ftText});
 }
 
@@ -486,6 +487,18 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
         return true;
     if (closeText && child->Status != tsNew)
         Host->Projects()->DocumentDropped(child->TextName);
+    // A file that appeared under a name the program chose is not ours to
+    // overwrite: the name is asked for, starting with that one.
+    if (child->Status == tsOld && child->NameUnclaimed && QFileInfo::exists(child->TextName))
+        child->Status = tsChange;
+    // What a failed write under a new name must give back: autosave and
+    // recovery go on with the name the text really has on disk.
+    const TTextStatus oldStatus = child->Status == tsChange ? tsOld : child->Status;
+    const QString oldName = child->TextName, oldPath = child->TextPath, oldTitle = child->windowTitle();
+    const QVariant oldTabData = child->WinIndex >= 0 ? Host->TCFiles->tabData(child->WinIndex) : QVariant();
+    const QString oldTabText = child->WinIndex >= 0 ? Host->TCFiles->tabText(child->WinIndex) : QString();
+    const QString oldTabTip = child->WinIndex >= 0 ? Host->TCFiles->tabToolTip(child->WinIndex) : QString();
+    bool renamed = false;
     if (child->Status != tsOld) {
         const QString filter = TypeFilter(child->FileType) + QStringLiteral(";;") + AllFilter();
         const QString title = child->Caption() + tl(" save as");
@@ -531,9 +544,30 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
             tabs->setTabToolTip(child->WinIndex, full);
         }
         Host->ShowFileInBrowser(full);
+        renamed = true;
     }
     // The window reports a failed write itself and stays modified.
     const bool ok = child->SaveText();
+    if (!ok && renamed) {
+        Host->Projects()->DocumentDropped(child->TextName);
+        if (oldStatus == tsOld) {
+            TTextProps recorded;
+            recorded.CursorPos = child->TextBuffer->CaretXY();
+            recorded.TxtLangId = quint16(child->TextLangId());
+            recorded.DateFormat = child->TextDateFormat();
+            Host->Projects()->DocumentOpened(oldName, recorded);
+        }
+        child->TextName = oldName;
+        child->TextPath = oldPath;
+        child->setWindowTitle(oldTitle);
+        child->Status = oldStatus;
+        if (child->WinIndex >= 0) {
+            QTabBar *tabs = Host->TCFiles;
+            tabs->setTabText(child->WinIndex, oldTabText);
+            tabs->setTabData(child->WinIndex, oldTabData);
+            tabs->setTabToolTip(child->WinIndex, oldTabTip);
+        }
+    }
     ShowStatus(true);
     return ok;
 }

@@ -105,9 +105,9 @@ bool restartSelf(QString *error)
 QTabBar *THauptForm::TabStrip() const { return TCFiles; }
 
 void THauptForm::SetFolderAsk(TFolderAsk ask) { gFolderAsk = std::move(ask); }
-QString THauptForm::AskFolder(const QString &title, const QString &start, const QString &root)
+QString THauptForm::AskFolder(const QString &title, const QString &start, const QString &root, bool fileView)
 {
-    return askFolder(title, start, root);
+    return askFolder(title, start, root, fileView);
 }
 void THauptForm::SetRestarter(TRestarter restarter) { gRestarter = std::move(restarter); }
 
@@ -573,10 +573,13 @@ void THauptForm::LanguageItemClick(const QString &code)
     }
     if (AskQuestion(tl("Changing language requires the program to be restarted!")) != QMessageBox::Yes)
         return;
+    // Only a close the user let happen ends in a new start; a refused one
+    // (a document kept open) must not leave a start waiting for the next quit.
+    if (!close())
+        return;
     QString error;
     if (!restartSelf(&error))
         ShowError(tl("Restart failed!\r\n").replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + error);
-    close();
 }
 
 void THauptForm::PlaceFrame(QPoint framePos, int triesLeft)

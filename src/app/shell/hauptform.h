@@ -73,7 +73,8 @@ public:
     static void SetFolderAsk(TFolderAsk ask);
     // Asks that question; root is the folder the dialog's home button goes
     // to (start when empty). Empty when cancelled.
-    static QString AskFolder(const QString &title, const QString &start, const QString &root = QString());
+    static QString AskFolder(const QString &title, const QString &start, const QString &root = QString(),
+                             bool fileView = false);
 
     // Starts our own binary again after this process has ended; replaceable
     // for tests. Returns false with the system's error text when it cannot.

@@ -5,6 +5,8 @@
 #include "app/shell/documentmanager.h"
 #include "app/shell/hauptform.h"
 #include "app/ui/messagebox.h"
+#include "document/ui/editorcontrol.h"
+#include "keyboard/core/virtualkeys.h"
 #include "keyboard/ui/keyboarddialog.h"
 #include "keyboard/ui/keytext.h"
 
@@ -21,10 +23,23 @@ QList<TCommandDef> CommandDefsOf(const QList<QAction *> &actions)
         if (tag <= ecUserFirst)
             continue;
         const QList<QKeySequence> keys = a->shortcuts();
-        defs.append({tag, a->property("category").toString(), a->statusTip(),
+        defs.append({tag, a->property("category").toString(), CatalogueName(tag, a->statusTip(), a->text()),
                      keys.isEmpty() || keys.first().isEmpty() ? QKeyCombination() : keys.first()[0]});
     }
     return defs;
+}
+
+// Keys of commands outside the layout (they keep the keys of their
+// windows): a layout key equal to one of them would fire neither.
+QList<std::pair<QKeyCombination, QString>> FixedKeysOf(const QList<QAction *> &actions)
+{
+    QList<std::pair<QKeyCombination, QString>> fixed;
+    for (const QAction *a : actions)
+        if (a->property("tag").toInt() == 0)
+            for (const QKeySequence &k : a->shortcuts())
+                if (!k.isEmpty())
+                    fixed.append({k[0], a->statusTip().isEmpty() ? QString(a->text()).remove(u'&') : a->statusTip()});
+    return fixed;
 }
 } // namespace
 
@@ -89,6 +104,14 @@ void TKeyboardController::Load()
         FDialog = new TKeyboardDialog(&FCommands, [this](TKeyStrokeList &l) { Complete(l); },
                                       QFileInfo(name).absolutePath(), Host);
     FDialog->SetKind(FKind);
+    FDialog->SetFixedKeys(FixedKeysOf(Host->Actions.all()));
+    // Every editor compares keys as the layout stores them: by key, not by
+    // the shifted character the toolkit may report.
+    TEditorControl::SetKeyNormaliser([kind = FKind](QKeyCombination key) {
+        const std::optional<TVirtualKey> stored = QtToVirtualKey(key, kind);
+        const std::optional<QKeyCombination> back = stored ? VirtualKeyToQt(*stored, kind) : std::nullopt;
+        return back ? *back : key;
+    });
     Apply();
 }
 

@@ -238,14 +238,40 @@ bool TMacroController::AskName(const char *command, const QString &title, const 
     return FNameDialog->Execute(title, description, name, offers, ButtonPoint(command));
 }
 
+namespace {
+// The macro file starts a macro at every line beginning with "#": such a
+// line in a macro's text would split it when the file is read again.
+void WarnOfNameLine(const QString &text)
+{
+    const int line = macrofile::NameLineInText(text);
+    if (line < 0)
+        return;
+    ShowMessage(FormatS(tl("Line %s of this text macro starts with \"#\".\nWhen the text macros are read again, "
+                           "that line starts a new text macro."),
+                        {QString::number(line + 1)}),
+                TMsgKind::mkWarning);
+}
+
+// A macro needs a name: the file could not tell a nameless one apart.
+bool NameGiven(const QString &name)
+{
+    if (!name.trimmed().isEmpty())
+        return true;
+    ShowMessage(tl("A text macro needs a description."), TMsgKind::mkWarning);
+    return false;
+}
+} // namespace
+
 void TMacroController::ActionMacroNewExecute()
 {
     const QString text = SelectedEditorText();
     if (text.isEmpty())
         return;
     QString name;
-    if (!AskName("ActionMacroNew", tl("New text macro"), tl("Description:"), name, FList.SortedNames()))
+    if (!AskName("ActionMacroNew", tl("New text macro"), tl("Description:"), name, FList.SortedNames())
+        || !NameGiven(name))
         return;
+    WarnOfNameLine(text);
     const int existing = FList.IndexOf(name);
     if (existing < 0) {
         const int i = FList.Append(name, text);
@@ -279,6 +305,7 @@ void TMacroController::ActionMacroReplaceExecute()
     if (AskQuestion(FormatS(tl("Replace text macro \"%s\"?"), {FList.At(i).Name}), false,
                     ButtonPoint("ActionMacroReplace"))
         == QMessageBox::Yes) {
+        WarnOfNameLine(text);
         FList.SetText(i, text);
         FChanged = true;
     }
@@ -302,7 +329,7 @@ void TMacroController::ActionMacroRenameExecute()
     if (i < 0)
         return;
     QString name = FList.At(i).Name;
-    if (!AskName("ActionMacroRename", tl("Rename text macro"), tl("New description:"), name, {}))
+    if (!AskName("ActionMacroRename", tl("Rename text macro"), tl("New description:"), name, {}) || !NameGiven(name))
         return;
     FList.Rename(i, name);
     FChanged = true;
@@ -364,6 +391,7 @@ void TMacroController::StorePreview()
     const int i = FEditIndex;
     const QString text = withCrLf(memPreview->toPlainText());
     if (i >= 0 && i < FList.Count() && FList.At(i).Text != text) {
+        WarnOfNameLine(text);
         FList.SetText(i, text);
         FChanged = true;
     }

@@ -153,9 +153,9 @@ void TPreviewController::UpdateCommands()
     A["ActionPreview"]->setEnabled(doc && FEngine);
     A["ActionExtPreview"]->setEnabled(doc);
     const TProgramSettings &s = Host->Settings();
-    const bool inWindow = s.HTMLHelp == hhHtml || s.HTMLHelp == hhWiki;
-    A["ActionShowRef"]->setEnabled(ReferenceUsable(s.HTMLHelp, s.HTMLRefPath) && (FEngine || !inWindow));
-    A["ActionShowHelp"]->setEnabled(FEngine);
+    // Without the web engine the pages open in the desktop's browser.
+    A["ActionShowRef"]->setEnabled(ReferenceUsable(s.HTMLHelp, s.HTMLRefPath));
+    A["ActionShowHelp"]->setEnabled(true);
 }
 
 void TPreviewController::ShowEngineChoice()
@@ -231,9 +231,9 @@ void TPreviewController::Refresh(QString &title, QString &url, QString &org)
     org = w->TextName;
     if (w->FileType != ftHtml)
         return;
-    // Nothing to tell the user while switching windows: a page that cannot
-    // be written (or a file of the user's in its place) leaves the old one.
-    url = FPages->Write(SourceOf(w), w->DocId, true, Host->Paths.HtmPath);
+    // As for F12: a file of the user's in the page's place is asked about,
+    // and a page that cannot be written is reported (the old one stays).
+    url = WritePage(w, true);
     title = w->Caption();
 }
 
@@ -300,7 +300,11 @@ void TPreviewController::ActionShowRefExecute()
         break;
     case hhHtml:
     case hhWiki:
-        if (!FEngine || !EnsureWindows())
+        if (!FEngine) {
+            OpenOnDesktop(QUrl(ReferenceUrl(s.HTMLRefPath)), s.HTMLRefPath);
+            break;
+        }
+        if (!EnsureWindows())
             break;
         if (FHelpWin->isVisible() && FHelpWin->Home == ReferenceUrl(s.HTMLRefPath)) {
             FHelpWin->raise();
@@ -317,12 +321,16 @@ void TPreviewController::ActionShowRefExecute()
 
 void TPreviewController::ActionShowHelpExecute()
 {
-    if (!FEngine || !EnsureWindows())
-        return;
     const QString page = HelpPageFile(paths::FindDataPath(Host->Paths.ProgPath), tl("tsl-help.html"));
     if (!QFileInfo::exists(page)) {
         ShowError(FormatS(tl("The help file \"%s\" was not found."), {page}));
         return;
     }
+    if (!FEngine) {
+        OpenOnDesktop(QUrl::fromLocalFile(page), page);
+        return;
+    }
+    if (!EnsureWindows())
+        return;
     FHelpWin->Execute(Host, tl("Help"), page, QString(), false, Host->Actions["ActionShowHelp"]->shortcut());
 }

@@ -255,7 +255,8 @@ void TSearchController::FilesRewritten(const QStringList &files)
 
 QString TSearchController::AskFolder(const QString &title, const QString &start, const QString &root)
 {
-    return THauptForm::AskFolder(title, start, root);
+    // The files of a folder help to tell which one to search.
+    return THauptForm::AskFolder(title, start, root, true);
 }
 
 TSearchController::~TSearchController() = default;

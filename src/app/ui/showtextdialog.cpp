@@ -358,11 +358,36 @@ bool TShowTextDialog::AskAndDeleteSelection()
     if (AskQuestion(tl("Delete selected text?")) != QMessageBox::Yes)
         return false;
     const QTextCursor cur = FMemo->textCursor();
-    const int start = cur.selectionStart();
+    int start = cur.selectionStart();
+    const int length = cur.selectionEnd() - start;
     QString error;
-    if (!FDoc.DeleteText(start, cur.selectionEnd() - start, &error)) {
-        ShowError(FormatS(tl("Error writing to \"%s\""), {TextName}) + QLatin1Char('\n') + error);
-        return false;
+    bool changed = false;
+    while (!FDoc.DeleteText(start, length, &error, &changed)) {
+        if (!changed) {
+            ShowError(FormatS(tl("Error writing to \"%s\""), {TextName}) + QLatin1Char('\n') + error);
+            return false;
+        }
+        // Written to meanwhile: shown again as it is now; the same text at
+        // the same place is offered again, anything else is left alone.
+        const QString selected = FDoc.Text().mid(start, length);
+        const int scroll = FMemo->verticalScrollBar()->value();
+        LoadFile();
+        FMemo->verticalScrollBar()->setValue(scroll);
+        if (FDoc.Text().mid(start, length) != selected || !FDoc.CanDeleteText()) {
+            ShowMessage(FormatS(tl("The file \"%s\" was changed by another program and has been read again."),
+                                {TextName}),
+                        TMsgKind::mkInformation);
+            return false;
+        }
+        QTextCursor again(FMemo->document());
+        again.setPosition(start);
+        again.setPosition(start + length, QTextCursor::KeepAnchor);
+        FMemo->setTextCursor(again);
+        if (AskQuestion(FormatS(tl("The file \"%s\" was changed by another program and has been read again."),
+                                {TextName})
+                        + QLatin1Char('\n') + tl("Delete selected text?"))
+            != QMessageBox::Yes)
+            return false;
     }
     const int scroll = FMemo->verticalScrollBar()->value();
     FMemo->setPlainText(FDoc.Text());

@@ -622,15 +622,13 @@ bool WriteTextFileAtomic(const QString &fileName, QByteArrayView utf8, TLineBrea
     return WriteFileAtomic(fileName, EncodeText(utf8, lineBreak, encoding, useBom), error);
 }
 
-quint32 FileTimeStamp(const QString &fileName)
+qint64 FileTimeStamp(const QString &fileName)
 {
     QFileInfo fi(fileName);
     if (!fi.exists())
         return 0;
     const qint64 ms = fi.lastModified().toMSecsSinceEpoch();
-    if (ms <= 0)
-        return 0;
-    return quint32((ms + 500) / 1000);
+    return ms <= 0 ? 0 : ms;
 }
 
 TCharsetValue FindCharsetValue(QStringView text)

@@ -94,9 +94,10 @@ bool ReadWholeFile(const QString &fileName, QByteArray *data, QString *error);
 bool WriteTextFileAtomic(const QString &fileName, QByteArrayView utf8, TLineBreak lineBreak,
                          TSynEncoding encoding, bool useBom, QString *error);
 
-// The file's last-write time in whole seconds since 1970 (UTC, rounded;
-// the target's time for a symbolic link); 0 when the file does not exist.
-quint32 FileTimeStamp(const QString &fileName);
+// The file's last-write time in milliseconds since 1970 (UTC; the target's
+// time for a symbolic link), as fine as the file system keeps it, so that a
+// change within the same second is seen; 0 when the file does not exist.
+qint64 FileTimeStamp(const QString &fileName);
 
 // The charset value of an HTML header "http-equiv="Content-Type" ...
 // charset=VALUE"": found, and the range of VALUE in the text (the characters

@@ -755,6 +755,19 @@ bool TEditorControl::ExecuteCommand(int command)
     return true;
 }
 
+namespace {
+TEditorControl::TKeyNormaliser &KeyNormaliser()
+{
+    static TEditorControl::TKeyNormaliser normaliser;
+    return normaliser;
+}
+} // namespace
+
+void TEditorControl::SetKeyNormaliser(TKeyNormaliser normaliser)
+{
+    KeyNormaliser() = std::move(normaliser);
+}
+
 const TEditorKeyStroke *TEditorControl::KeyStrokeOf(const QKeyEvent *event) const
 {
     // A key of the numeric pad may have an entry of its own; otherwise it
@@ -768,6 +781,11 @@ const TEditorKeyStroke *TEditorControl::KeyStrokeOf(const QKeyEvent *event) cons
         k = FindKeyStroke(FKeys, QKeyCombination(mods, key));
     if (!k && key == Qt::Key_Enter)
         k = FindKeyStroke(FKeys, QKeyCombination(mods, Qt::Key_Return));
+    if (!k && (mods & Qt::ShiftModifier) && KeyNormaliser()) {
+        const QKeyCombination stored = KeyNormaliser()(QKeyCombination(mods, key));
+        if (stored != QKeyCombination(mods, key))
+            k = FindKeyStroke(FKeys, stored);
+    }
     return k;
 }
 
@@ -1359,6 +1377,29 @@ int TEditorControl::PrintPages(QPrinter &printer, const TEditorPrintSettings &s,
     const QRect full = printer.pageLayout().fullRectPixels(res);
     const QRect paint = printer.pageLayout().paintRectPixels(res);
     const QPoint off = paint.topLeft();
+
+    // The body is printed in the print font, not the screen's: the styles
+    // take it for the run and get the editor's font back after.
+    struct TFontSwap {
+        TEditorControl *e;
+        QFont screen;
+        bool swapped = false;
+        TFontSwap(TEditorControl *editor, const QFont &print) : e(editor), screen(editor->FFont)
+        {
+            if (print.family().isEmpty() || print == screen)
+                return;
+            e->FFont = print;
+            e->ApplyHighlighter();
+            swapped = true;
+        }
+        ~TFontSwap()
+        {
+            if (!swapped)
+                return;
+            e->FFont = screen;
+            e->ApplyHighlighter();
+        }
+    } fontSwap(this, s.PrintFont);
 
     // A first pass without drawing counts the pages ("$PAGECOUNT$").
     int pageCount = 0;

@@ -230,6 +230,12 @@ public:
 
     // ---- keys
     void SetKeyStrokes(const TEditorKeyStrokes &keys);
+    // How a pressed key is written in the key-stroke table: with Shift held
+    // the toolkit may report the shifted character (Ctrl+Shift+"!" for
+    // Ctrl+Shift+1 under X11), which the table holds by its key. Set once
+    // by the keyboard layout for every editor; none compares literally.
+    using TKeyNormaliser = std::function<QKeyCombination(QKeyCombination)>;
+    static void SetKeyNormaliser(TKeyNormaliser normaliser);
     const TEditorKeyStrokes &KeyStrokes() const { return FKeys; }
 
     // ---- paint hook and marks

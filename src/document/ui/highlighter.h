@@ -29,6 +29,12 @@ public:
     // The classes, in display order.
     const TTokenAttributes &Attributes() const { return FAttrs; }
     int AttributeCount() const { return FAttrs.size(); }
+    // Whether the class paints anything: some classes of the stored list
+    // have no style of the lexer behind them and are not offered.
+    bool ClassHasStyles(int index) const
+    {
+        return index >= 0 && index < FStyles.size() && !FStyles[index].Styles.isEmpty();
+    }
     int IndexOfAttribute(const QString &name) const;
     TTokenAttribute Attribute(const QString &name) const;
     void SetAttribute(const TTokenAttribute &attr); // by its Name

@@ -154,7 +154,7 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
 
     connect(FClasses, &QListWidget::currentRowChanged, this, &THtmlOptionsDialog::ShowClass);
     connect(fore, &QPushButton::clicked, this, [this] {
-        const int i = FClasses->currentRow();
+        const int i = CurrentClass();
         if (i < 0 || i >= FAttrs.size())
             return;
         const QColor c = askColor(this, tl("Syntax highlighting: foreground color"),
@@ -163,7 +163,7 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
             ChangeClass([&](TTokenAttribute &a) { a.Foreground = colorRef(c); });
     });
     connect(back, &QPushButton::clicked, this, [this] {
-        const int i = FClasses->currentRow();
+        const int i = CurrentClass();
         if (i < 0 || i >= FAttrs.size())
             return;
         const QColor c = askColor(this, tl("Syntax highlighting: background color"),
@@ -226,9 +226,15 @@ void THtmlOptionsDialog::ShowBgButton()
     FBgButton->setStyleSheet(QStringLiteral("background-color: %1").arg(qColor(FBg).name()));
 }
 
+int THtmlOptionsDialog::CurrentClass() const
+{
+    const QListWidgetItem *item = FClasses->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
 void THtmlOptionsDialog::ShowClass()
 {
-    const int i = FClasses->currentRow();
+    const int i = CurrentClass();
     QFont f = FFont;
     QPalette pal = FSample->palette();
     if (i < 0 || i >= FAttrs.size()) {
@@ -253,7 +259,7 @@ void THtmlOptionsDialog::ShowClass()
 
 void THtmlOptionsDialog::ChangeClass(const std::function<void(TTokenAttribute &)> &change)
 {
-    const int i = FClasses->currentRow();
+    const int i = CurrentClass();
     if (i < 0 || i >= FAttrs.size())
         return;
     change(FAttrs[i]);
@@ -268,8 +274,12 @@ bool THtmlOptionsDialog::Execute(THighlighter *highlighter, TEditorTypeSettings 
     // The list offers the classes the type names; a highlighter with more
     // keeps the others unchanged.
     FClasses->clear();
+    // A class the lexer has no style for would change nothing: left out.
     for (int i = 0; i < FCaptions.size() && i < FAttrs.size(); ++i)
-        FClasses->addItem(FCaptions[i]);
+        if (highlighter->ClassHasStyles(i)) {
+            auto *item = new QListWidgetItem(FCaptions[i], FClasses);
+            item->setData(Qt::UserRole, i);
+        }
     const bool text = !highlighter;
     FHighlight->setChecked(!text && props.Highlight);
     FHighlight->setEnabled(!text);

@@ -48,6 +48,8 @@ public:
 
 private:
     void ShowClass();
+    // The attribute index of the chosen row (-1 for none).
+    int CurrentClass() const;
     void ChangeClass(const std::function<void(TTokenAttribute &)> &change);
     void ShowBgButton();
 

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,6 +68,7 @@ TMDIForm::TMDIForm(TDocumentOwner *owner, TFileTypes fileType, QWidget *extPanel
     SetTextLangId(0);
     connect(TextBuffer, &TEditorControl::StatusChange, this, &TMDIForm::TextBufferStatusChange);
     connect(TextBuffer, &TEditorControl::GutterClick, this, &TMDIForm::TextBufferGutterClick);
+    connect(TextBuffer->Sci(), &QsciScintilla::textChanged, this, [this] { FTagMark = TTagMark{}; });
     connect(TextBuffer, &TEditorControl::KeyDown, this, [this](QKeyEvent *e) {
         if (e->modifiers() != Qt::NoModifier)
             return;
@@ -525,6 +527,11 @@ void UpdateActionKeys(const QList<QAction *> &actions, const TEditorKeyStrokes &
 void TMDIForm::SetKeyStrokes(const TEditorKeyStrokes &keys)
 {
     UpdateActionKeys(FActions, keys);
+    // "Select word" is the editor's own command: its item shows the key the
+    // table gives it, and keeps none the table gave to another command.
+    const TEditorKeyStroke *word = FindCommand(keys, ecSelectWord);
+    const bool wordKey = word && !IsNoKey(word->Key) && FindKeyStroke(keys, word->Key) == word;
+    ActionSelectWord->setShortcut(wordKey ? QKeySequence(word->Key) : QKeySequence());
     TextBuffer->SetKeyStrokes(keys);
 }
 
@@ -655,6 +662,7 @@ bool TMDIForm::SaveText()
     TimeStamp = FileTimeStamp(TextName);
     TextBuffer->SetModified(false);
     Status = tsOld;
+    NameUnclaimed = false;
     return true;
 }
 
@@ -959,26 +967,42 @@ TTagMark TMDIForm::FindTagMark() const
     if (open < 0)
         return mark;
     const QStringView head = QStringView(text).mid(open, 4);
-    if (head.compare(QLatin1String("<a h"), Qt::CaseInsensitive) == 0)
-        mark.TagType = ttHRef;
-    else if (head.compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0)
+    // A link is an "a" element with an href attribute, wherever that stands
+    // among its attributes ("<a class=x href=...>" too); an anchor with only
+    // a name is none.
+    const bool anchor = text.size() > open + 2 && QStringView(text).mid(open, 2).compare(u"<a", Qt::CaseInsensitive) == 0
+                        && text.at(open + 2).isSpace();
+    if (head.compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0)
         mark.TagType = ttImg;
-    else
+    else if (!anchor)
         return mark;
     mark.TagStart = TextBuffer->CharIndexToRowCol(open);
     mark.TagEnd = mark.TagStart;
     // The ">" that matches this "<", nested pairs counted as brackets are.
+    qsizetype close = -1;
     int depth = 0;
     for (qsizetype i = open; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('<'))
             ++depth;
         else if (c == QLatin1Char('>') && --depth == 0) {
+            close = i;
             mark.TagEnd = TextBuffer->CharIndexToRowCol(i + 1);
             break;
         }
     }
+    if (anchor) {
+        static const QRegularExpression href(QStringLiteral("\\shref\\s*="), QRegularExpression::CaseInsensitiveOption);
+        const QString tag = text.mid(open, (close < 0 ? caret : close) - open);
+        mark.TagType = href.match(tag).hasMatch() ? ttHRef : ttNone;
+    }
     return mark;
+}
+
+TTagMark TMDIForm::CurrentTagMark() const
+{
+    const TTagMark atCaret = FindTagMark();
+    return atCaret.TagType != ttNone ? atCaret : FTagMark;
 }
 
 void TMDIForm::TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewportPos)
@@ -1062,7 +1086,7 @@ void TMDIForm::UpdateText()
         return;
     Updating = true;
     if (WinIndex >= 0 && Status != tsNew && QFile::exists(TextName)) {
-        const quint32 onDisk = FileTimeStamp(TextName);
+        const qint64 onDisk = FileTimeStamp(TextName);
         if (TimeStamp < onDisk && onDisk != DeclinedStamp) {
             const int answer = AskQuestion(
                 FormatS(tl("The text file:\r\n%s\r\nwas changed by another application!\r\nReload this file?\r\n"

@@ -120,11 +120,15 @@ public:
     int DocId = 0;
     int WinIndex = -1;
     TFileTypes FileType = ftText;
-    quint32 TimeStamp = 0;
+    qint64 TimeStamp = 0; // FileTimeStamp of the file as last read or written
+    // The program chose TextName (the text of a page without its tags) and
+    // no file of that name existed then: one that appears before the first
+    // save is someone else's, and the name is asked for.
+    bool NameUnclaimed = false;
     // The outside version the user chose not to reload: not asked about
     // again (closing the question itself can re-activate the program), a
     // newer one is; saving over it still asks.
-    quint32 DeclinedStamp = 0;
+    qint64 DeclinedStamp = 0;
     TSynEncoding Encoding = seAnsi;
     bool UseBom = true;
     int TextDateFormat() const { return FTextDateFormat; }
@@ -206,6 +210,10 @@ public:
     // The mark for the caret: set only while the caret stands inside the
     // opening tag of a link or an image of an HTML document.
     TTagMark FindTagMark() const;
+    // The tag a command works on: the one at the caret; else the one the
+    // last press fell into, which a change of the text forgets (its
+    // positions would name other text).
+    TTagMark CurrentTagMark() const;
     // What a mouse press does before the editor sees it (the right button
     // first moves the caret there unless it falls into the selection).
     void TextBufferMouseDown(Qt::MouseButton button, const QPoint &viewportPos);

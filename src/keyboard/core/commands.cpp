@@ -169,6 +169,19 @@ void TTesselCommands::AddCommand(const QString &category, const QString &name, i
     FItems.append(item);
 }
 
+QString CatalogueName(int tag, const QString &hint, const QString &caption)
+{
+    if (!hint.isEmpty())
+        return hint;
+    if ((tag >= 4201 && tag <= 4205) || tag == 3007)
+        return QString();
+    QString name = caption;
+    name.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    name.remove(u'&');
+    name.replace(u'\x01', u'&');
+    return name;
+}
+
 void TTesselCommands::AddCommands(const QList<TCommandDef> &commands)
 {
     for (const TCommandDef &d : commands)

@@ -40,6 +40,11 @@ struct TCommandDef {
     QKeyCombination Key; // declared key; QKeyCombination() for none
 };
 
+// The name a window's command has in the catalogue: its hint, or, for a
+// command without one, its caption without "&". The five body colours and
+// the project manager stay without name (and so out of the dialog).
+QString CatalogueName(int tag, const QString &hint, const QString &caption);
+
 struct TCategoryItem {
     QString FCategory;
     int FCount = 0;

@@ -287,6 +287,16 @@ void TKeyboardDialog::ChangeCode()
         return;
     const TKeyStroke key = hkKey->Key();
     if (key.HasKey()) {
+        for (const auto &[fixed, command] : std::as_const(FFixedKeys)) {
+            const std::optional<TVirtualKey> v = QtToVirtualKey(fixed, FKind);
+            if (!v || v->Key != key.Key || (v->Shift & ksModifierMask) != (key.Shift & ksModifierMask) || key.Key2)
+                continue;
+            ShowMessage(TMessageRequest{tld("dialogs", "Keyboard layout"),
+                                        Crlf(FormatS(tld("dialogs", "Key code \"%s\" is used for command\r\n%s"),
+                                                     {KeyText(key, FKind), command})),
+                                        TMsgKind::mkWarning, QMessageBox::Ok, QCursor::pos()});
+            return;
+        }
         QList<int> holders;
         for (int i = 0; i < FList.size(); ++i)
             if (i != entry && FList[i].SameKey(key))

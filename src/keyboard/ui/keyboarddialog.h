@@ -43,6 +43,9 @@ public:
     ~TKeyboardDialog() override;
 
     void SetKind(TKeyboardKind kind);
+    // Keys that commands outside the layout keep (with those commands'
+    // names): "Change code" refuses them, as neither command would fire.
+    void SetFixedKeys(const QList<std::pair<QKeyCombination, QString>> &keys) { FFixedKeys = keys; }
     // Edits a copy of keys; on OK the copy replaces keys and true returns.
     bool Execute(TKeyStrokeList &keys);
 
@@ -79,5 +82,6 @@ private:
     QString FFolder;
     TKeyStrokeList FList;
     TKeyboardKind FKind = kbUS;
+    QList<std::pair<QKeyCombination, QString>> FFixedKeys;
     TShowKeyCodes *FOverview = nullptr;
 };

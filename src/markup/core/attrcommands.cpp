@@ -3,6 +3,8 @@
 #include "app/core/translation.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <array>
 
 namespace {
@@ -332,8 +334,17 @@ QStringList SplitCommaText(const QString &text)
 
 QString RelativeLink(const QString &file, const QString &basePath)
 {
+    // An address rather than a file name is used as typed: a scheme
+    // ("https:", "mailto:"), a network path ("//host/x"), a query or a
+    // fragment would be mangled by the path arithmetic.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const bool chosenFile = QDir::isAbsolutePath(file) && !file.startsWith(QLatin1String("//")) && QFileInfo::exists(file);
+    if (!chosenFile
+        && (file.startsWith(QLatin1String("//")) || file.contains(u'?') || file.contains(u'#')
+            || scheme.match(file).hasMatch()))
+        return file;
     QString link = file;
-    if (!link.contains(QLatin1String("://")) && !basePath.isEmpty())
+    if (!basePath.isEmpty())
         link = QDir(basePath).relativeFilePath(QDir::fromNativeSeparators(file));
     link.replace(u'\\', u'/');
     return link;

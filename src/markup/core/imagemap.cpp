@@ -1,5 +1,6 @@
 #include "markup/core/imagemap.h"
 
+#include "markup/core/htmlscan.h"
 #include "markup/core/insertcommands.h"
 
 #include <QStringList>
@@ -7,14 +8,15 @@
 
 namespace {
 
-QString ValueAfter(const QString &text, const QString &key, qsizetype from = 0)
+// The value of the attribute named like key (without its "=\""), matched
+// at attribute boundaries.
+QString AttrOf(const QString &tag, const char *name)
 {
-    const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
-    if (at < 0)
-        return QString();
-    const qsizetype start = at + key.size();
-    const qsizetype end = text.indexOf(u'"', start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+    qsizetype nameTo = 0;
+    if (tag.startsWith(u'<'))
+        while (nameTo < tag.size() && !tag[nameTo].isSpace() && tag[nameTo] != u'>')
+            ++nameTo;
+    return RawAttrValue(QStringView(tag).sliced(nameTo), QString::fromLatin1(name));
 }
 
 QList<int> Numbers(QString s)
@@ -58,17 +60,20 @@ bool InsidePolygon(const QList<QPoint> &poly, const QPoint &p)
 TAreaDataObject ReadArea(const QString &tag)
 {
     TAreaDataObject a;
-    const QString shape = ValueAfter(tag, QStringLiteral("shape=\"")).trimmed();
+    const QString shape = AttrOf(tag, "shape").trimmed();
     if (shape.compare(QLatin1String("circle"), Qt::CaseInsensitive) == 0)
         a.Shape = asCircle;
     else if (shape.compare(QLatin1String("poly"), Qt::CaseInsensitive) == 0)
         a.Shape = asPoly;
-    a.Link = ValueAfter(tag, QStringLiteral("href=\""));
-    a.Title = ValueAfter(tag, QStringLiteral("title=\""));
-    a.Alt = ValueAfter(tag, QStringLiteral("alt=\""));
-    if (tag.indexOf(QLatin1String("coords=\""), 0, Qt::CaseInsensitive) < 0)
+    a.Link = AttrOf(tag, "href");
+    a.Title = AttrOf(tag, "title");
+    a.Alt = AttrOf(tag, "alt");
+    a.Extra = OtherAttrs(tag, {QStringLiteral("shape"), QStringLiteral("coords"), QStringLiteral("href"),
+                               QStringLiteral("alt"), QStringLiteral("title")});
+    const QString coords = AttrOf(tag, "coords");
+    if (coords.isNull())
         return a;
-    const QList<int> n = Numbers(ValueAfter(tag, QStringLiteral("coords=\"")));
+    const QList<int> n = Numbers(coords);
     const auto at = [&n](int i) { return i < n.size() ? n[i] : 0; };
     switch (a.Shape) {
     case asPoly:
@@ -87,7 +92,21 @@ TAreaDataObject ReadArea(const QString &tag)
 
 QString MapElementName(const QString &element)
 {
-    return ValueAfter(element, QStringLiteral("name=\""));
+    const qsizetype close = element.indexOf(u'>');
+    return AttrOf(close < 0 ? element : element.left(close + 1), "name");
+}
+
+QString OtherAttrs(const QString &tag, const QStringList &names)
+{
+    qsizetype nameTo = 0;
+    if (tag.startsWith(u'<'))
+        while (nameTo < tag.size() && !tag[nameTo].isSpace() && tag[nameTo] != u'>')
+            ++nameTo;
+    QString out;
+    for (const THtmlAttr &a : ScanAttrs(tag, nameTo, tag.size()))
+        if (!names.contains(tag.mid(a.NameFrom, a.NameTo - a.NameFrom), Qt::CaseInsensitive))
+            out += u' ' + tag.mid(a.NameFrom, a.End - a.NameFrom);
+    return out;
 }
 
 TAreaList ReadMapAreas(const QString &element)
@@ -111,10 +130,10 @@ TAreaList ReadMapAreas(const QString &element)
     return areas;
 }
 
-QString MapText(const QString &name, const TAreaList &areas, int tabWidth)
+QString MapText(const QString &name, const TAreaList &areas, int tabWidth, const QString &mapExtra)
 {
     const QString crlf = QStringLiteral("\r\n");
-    QString s = QStringLiteral("<map name=\"") + name + QStringLiteral("\">") + crlf;
+    QString s = QStringLiteral("<map name=\"") + EscapeAttr(name) + u'"' + mapExtra + u'>' + crlf;
     for (const TAreaDataObject &a : areas) {
         s += QString(tabWidth, u' ') + QStringLiteral("<area ");
         QStringList numbers;
@@ -155,7 +174,7 @@ QString MapText(const QString &name, const TAreaList &areas, int tabWidth)
             s += QStringLiteral(" alt=\"") + EscapeAttr(a.Alt) + u'"';
         if (!a.Title.isEmpty())
             s += QStringLiteral(" title=\"") + EscapeAttr(a.Title) + u'"';
-        s += u'>' + crlf;
+        s += a.Extra + u'>' + crlf;
     }
     s += QStringLiteral("</map>");
     return s;
@@ -182,23 +201,14 @@ void NameUnnamedAreas(TAreaList &areas)
 TImageTagParts SplitImageTag(const QString &tag)
 {
     TImageTagParts p;
-    const QString key = QStringLiteral("src=\"");
-    const qsizetype at = tag.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0)
+    const QString src = AttrOf(tag, "src");
+    if (src.isNull())
         return p;
     p.HasSrc = true;
-    const qsizetype start = at + key.size();
-    const qsizetype quote = tag.indexOf(u'"', start);
-    if (quote < 0) {
-        p.Link = tag.mid(start);
-        return p;
-    }
-    p.Link = tag.mid(start, quote - start);
-    const qsizetype close = tag.indexOf(u'>', quote + 1);
-    p.Attrs = close < 0 ? tag.mid(quote + 1) : tag.mid(quote + 1, close - quote - 1);
-    p.MapName = ValueAfter(p.Attrs, QStringLiteral("usemap=\"#"));
-    if (p.Attrs.indexOf(QLatin1String("usemap=\"#"), 0, Qt::CaseInsensitive) < 0)
-        p.MapName.clear();
+    p.Link = src;
+    p.Attrs = OtherAttrs(tag, {QStringLiteral("src")});
+    if (const QString usemap = AttrOf(tag, "usemap"); usemap.startsWith(u'#'))
+        p.MapName = usemap.mid(1);
     return p;
 }
 

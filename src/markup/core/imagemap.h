@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 enum TAreaShape { asRect, asCircle, asPoly };
@@ -16,6 +17,9 @@ struct TAreaDataObject {
     // the vertices in order. An area read without coordinates has none.
     QList<QPoint> Points;
     QString Link, Alt, Title;
+    // The area's other attributes as written (" target=\"_top\" class=a"),
+    // carried through unchanged.
+    QString Extra{};
     int PtCnt() const { return int(Points.size()); }
     bool operator==(const TAreaDataObject &) const = default;
 };
@@ -38,15 +42,19 @@ QString MapElementName(const QString &element);
 TAreaList ReadMapAreas(const QString &element);
 // The map element for name and areas, each area on a line of its own
 // indented by tabWidth blanks; CR LF breaks, none behind "</map>".
-QString MapText(const QString &name, const TAreaList &areas, int tabWidth);
+// mapExtra: the map element's other attributes as written.
+QString MapText(const QString &name, const TAreaList &areas, int tabWidth, const QString &mapExtra = {});
+// The attributes of a tag other than those named, as written, each with a
+// blank in front.
+QString OtherAttrs(const QString &tag, const QStringList &names);
 // Rectangles with their first corner at the top left, circles with a radius
 // of at least 0.
 void NormaliseArea(TAreaDataObject &area);
 // Areas without alt text get "Bereich " and their number from 1.
 void NameUnnamedAreas(TAreaList &areas);
 
-// The parts of an image tag: the link after src=", the attributes behind
-// it, the map name after usemap="#.
+// The parts of an image tag: the src value, every other attribute as
+// written, the map name of a usemap value "#name".
 struct TImageTagParts {
     bool HasSrc = false;
     QString Link, Attrs, MapName;

@@ -1,5 +1,7 @@
 #include "markup/core/insertcommands.h"
 
+#include "markup/core/htmlscan.h"
+
 #include "app/core/translation.h"
 
 #include <QCryptographicHash>
@@ -239,13 +241,7 @@ bool IsRemoteLink(const QString &link)
 
 QString AttrValue(const QString &attrs, const QString &name)
 {
-    const QString key = name + QStringLiteral("=\"");
-    const qsizetype at = attrs.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size();
-    const qsizetype end = attrs.indexOf(u'"', from);
-    return UnescapeAttr(end < 0 ? attrs.mid(from) : attrs.mid(from, end - from));
+    return UnescapeAttr(RawAttrValue(attrs, name));
 }
 
 QString LinkAttrText(const QString &title, const QString &target)
@@ -316,6 +312,13 @@ QString ImageAttrText(const TImageAttrs &a)
     return s;
 }
 
+QStringList ImageDialogAttrNames()
+{
+    return {QStringLiteral("src"),    QStringLiteral("alt"),    QStringLiteral("title"),  QStringLiteral("width"),
+            QStringLiteral("height"), QStringLiteral("align"),  QStringLiteral("border"), QStringLiteral("hspace"),
+            QStringLiteral("vspace"), QStringLiteral("usemap"), QStringLiteral("onclick")};
+}
+
 QString MailCode(const QString &address, int key)
 {
     QString s = QString::number(key);
@@ -364,9 +367,12 @@ TTextEdit MailtoCodeEdit(const TEditContext &ctx, const QString &address, int ke
         ctx, QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">\r\n%indent%%tab%MailEncode('"));
     QString tail = ExpandIndent(ctx, QStringLiteral("',\r\n%indent%%tab%'%s');\r\n%indent%</script>\r\n"));
     tail.replace(QLatin1String("%s"), MailCode(address, key));
-    // The link text stands in a script string: a quote in it would end it.
+    // The link text stands in a script string: a quote or a line break in
+    // it would end the string, an end tag the script.
     QString text = ctx.SelText;
     text.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    text.replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
+    text.replace(QLatin1String("</"), QLatin1String("<\\/"));
     TTextEdit e = InsertAtCursorEdit(ctx, head + text + tail, 0);
     if (ctx.SelText.isEmpty()) {
         // On the first argument, between its quotes, where the link text goes.

@@ -96,7 +96,8 @@ TTextEdit NewTableEdit(const TEditContext &ctx, int rows, int columns);
 
 // Whether a link names something remote (its scheme, compared ignoring case).
 bool IsRemoteLink(const QString &link);
-// The value of name="..." in an attribute text (ignoring case); empty if none.
+// The value of the attribute name in an attribute text (ignoring case, at
+// attribute boundaries, quoted or not), unescaped; empty if none.
 QString AttrValue(const QString &attrs, const QString &name);
 // " title=\"...\"" and " target=\"...\"" for the link dialog's answers
 // (each only when not empty).
@@ -115,6 +116,8 @@ struct TImageAttrs {
 };
 TImageAttrs ParseImageAttrs(const QString &attrs);
 QString ImageAttrText(const TImageAttrs &a);
+// The attributes of an image tag that the image dialog edits, src included.
+QStringList ImageDialogAttrNames();
 
 // The mail address coded with key (128..255): "key:n:n:...".
 QString MailCode(const QString &address, int key);

@@ -1,6 +1,7 @@
 #include "markup/core/textconvert.h"
 
 #include "app/core/translation.h"
+#include "markup/core/htmlscan.h"
 
 #include <QStringList>
 #include <array>
@@ -42,29 +43,23 @@ std::span<const char *const> ConvertMenuItems()
 QString TagCaseText(const QString &text, bool upper)
 {
     QString out = text;
-    bool inTag = false, inQuote = false;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        if (!inQuote && c == u'<' && !(i + 1 < out.size() && out[i + 1] == u'!')) {
-            inTag = true;
-            continue;
+    const auto convert = [&out, upper](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = out[i].unicode();
+            if (upper && c >= u'a' && c <= u'z')
+                out[i] = QChar(c - 32);
+            else if (!upper && c >= u'A' && c <= u'Z')
+                out[i] = QChar(c + 32);
         }
-        if (!inTag)
+    };
+    // Only names change: values, code, comments and scripts are the
+    // author's and stay as written.
+    for (const THtmlPart &p : ScanHtml(text)) {
+        if (p.Kind != THtmlPartKind::Tag)
             continue;
-        if (c == u'"') {
-            inQuote = !inQuote;
-            continue;
-        }
-        if (inQuote)
-            continue;
-        if (c == u'>') {
-            inTag = false;
-            continue;
-        }
-        if (upper && c >= u'a' && c <= u'z')
-            out[i] = QChar(c.unicode() - 32);
-        else if (!upper && c >= u'A' && c <= u'Z')
-            out[i] = QChar(c.unicode() + 32);
+        convert(p.NameFrom, p.NameTo);
+        for (const THtmlAttr &a : p.Attrs)
+            convert(a.NameFrom, a.NameTo);
     }
     return out;
 }
@@ -226,37 +221,32 @@ QString RemoveTagsText(const QString &html, const TRemoveTagsOptions &o, const T
     s.replace(u'\r', u' ');
     s.remove(u'\n');
     QString plain;
-    bool inTag = false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'<') {
-            inTag = true;
-            if (i + 2 < s.size()) {
-                const QString two = s.mid(i + 1, 2);
-                if (o.UseNewline && two.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+    for (const THtmlPart &p : ScanHtml(s)) {
+        if (p.Kind == THtmlPartKind::Text) {
+            plain += QStringView(s).sliced(p.From, p.To - p.From);
+            continue;
+        }
+        if (p.Kind != THtmlPartKind::Tag && p.Kind != THtmlPartKind::Markup)
+            continue; // script, style and server code are no text
+        const qsizetype i = p.From;
+        if (i + 2 < s.size()) {
+            const QString two = s.mid(i + 1, 2);
+            if (o.UseNewline && two.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+                plain += u'\r';
+            else if (o.UseListLine && (ClosingTagIs(s, i, "li") || ClosingTagIs(s, i, "dt") || ClosingTagIs(s, i, "dd")))
+                plain += u'\r';
+            else if (o.UseTableData && ClosingTagIs(s, i, "td"))
+                plain += u'\r';
+            else if (o.UseHeadLine && ClosingTagIs(s, i, "h") && i + 3 < s.size() && s[i + 3] >= u'1'
+                     && s[i + 3] <= u'9')
+                plain += u'\r';
+            else if (o.UseParagraph && ClosingTagIs(s, i, "p")
+                     && (i + 3 >= s.size() || !s[i + 3].isLetterOrNumber())) {
+                plain += u'\r';
+                if (o.ExtraLine)
                     plain += u'\r';
-                else if (o.UseListLine && (ClosingTagIs(s, i, "li") || ClosingTagIs(s, i, "dt") || ClosingTagIs(s, i, "dd")))
-                    plain += u'\r';
-                else if (o.UseTableData && ClosingTagIs(s, i, "td"))
-                    plain += u'\r';
-                else if (o.UseHeadLine && ClosingTagIs(s, i, "h") && i + 3 < s.size() && s[i + 3] >= u'1'
-                         && s[i + 3] <= u'9')
-                    plain += u'\r';
-                else if (o.UseParagraph && ClosingTagIs(s, i, "p")
-                         && (i + 3 >= s.size() || !s[i + 3].isLetterOrNumber())) {
-                    plain += u'\r';
-                    if (o.ExtraLine)
-                        plain += u'\r';
-                }
             }
-            continue;
         }
-        if (c == u'>') {
-            inTag = false;
-            continue;
-        }
-        if (!inTag)
-            plain += c;
     }
     plain.replace(u'\t', u' ');
     plain = ResolveAllReferences(plain, table);

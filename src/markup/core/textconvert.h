@@ -9,8 +9,9 @@
 #include <optional>
 #include <span>
 
-// Every character inside a tag and outside double quotes in upper or lower
-// case; comments and declarations ("<!") stay as they are.
+// Element and attribute names in upper or lower case; attribute values,
+// text, comments, declarations, server code ("<?...?>", "<%...%>") and the
+// content of script and style elements stay byte for byte.
 QString TagCaseText(const QString &text, bool upper);
 
 // Characters 160..255 that the ISO group names, written as their names.
@@ -43,7 +44,8 @@ struct TRemoveTagsOptions {
     bool ExtraLine = true;
     int LineLength = 80; // 20..250
 };
-// The text outside tags, paragraphs kept as the options say, references
+// The text outside tags ("<" followed by a letter, "/", "!" or "?"; any
+// other "<" is text), script, style and server code left out, paragraphs kept as the options say, references
 // resolved through every group of the table; CR LF after every line.
 // Empty when no text is left.
 QString RemoveTagsText(const QString &html, const TRemoveTagsOptions &options, const THtmlCharTable &table);

@@ -7,6 +7,8 @@
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
 #include "markup/core/htmlchars.h"
+#include "markup/core/htmlscan.h"
+#include "markup/core/insertcommands.h"
 #include "markup/core/textconvert.h"
 #include "markup/core/anchorsource.h"
 #include "markup/core/imagemap.h"
@@ -65,6 +67,9 @@ void TMarkupActions::Execute(const TConvertCommand &cmd)
     case cvLowerTags:
     case cvToHtml:
     case cvToIso: {
+        // Style sheets, scripts and text hold no tags: a "<" there is code.
+        if ((cmd.Kind == cvUpperTags || cmd.Kind == cvLowerTags) && type != ftHtml && type != ftPhp)
+            return;
         const QString text = CrLf(FEditor->Text());
         QString out;
         if (cmd.Kind == cvUpperTags || cmd.Kind == cvLowerTags)
@@ -164,10 +169,16 @@ void TMarkupActions::EditTag()
 {
     if (!FEditor || !FForm)
         return;
-    const TTagMark mark = FForm->TagMark();
+    const TTagMark mark = FForm->CurrentTagMark();
     if (mark.TagType == ttNone)
         return;
     FForm->SetTagMark(TTagMark{});
+    const QString all = FEditor->Text();
+    const qsizetype start = FEditor->RowColToCharIndex(mark.TagStart);
+    const qsizetype tagEnd = FEditor->RowColToCharIndex(mark.TagEnd);
+    // A tag without its ">" is not rewritten: the text behind it is the user's.
+    if (tagEnd <= start || all.at(tagEnd - 1) != u'>')
+        return;
     const TBufferCoord oldBegin = FEditor->BlockBegin(), oldEnd = FEditor->BlockEnd();
     const TBufferCoord oldCaret = FEditor->CaretXY();
     const auto restore = [&] {
@@ -178,23 +189,12 @@ void TMarkupActions::EditTag()
         else
             FEditor->SetSelection(oldBegin, oldEnd);
     };
-    const QString all = FEditor->Text();
-    const qsizetype start = FEditor->RowColToCharIndex(mark.TagStart);
-    const qsizetype tagEnd = FEditor->RowColToCharIndex(mark.TagEnd);
     const QString tag = all.mid(start, tagEnd - start);
-    const QString key = mark.TagType == ttHRef ? QStringLiteral("href=\"") : QStringLiteral("src=\"");
-    QString link, attrs;
-    const qsizetype k = tag.indexOf(key, 0, Qt::CaseInsensitive);
-    if (k >= 0) {
-        const qsizetype from = k + key.size();
-        const qsizetype quote = tag.indexOf(u'"', from);
-        // The dialog shows what the page means, not its escapes.
-        link = UnescapeAttr(quote < 0 ? tag.mid(from) : tag.mid(from, quote - from));
-        if (quote >= 0) {
-            const qsizetype close = tag.indexOf(u'>', quote + 1);
-            attrs = close < 0 ? tag.mid(quote + 1) : tag.mid(quote + 1, close - quote - 1);
-        }
-    }
+    const QString linkName = mark.TagType == ttHRef ? QStringLiteral("href") : QStringLiteral("src");
+    // The dialog shows what the page means, not its escapes; it reads its
+    // fields from every attribute, wherever they stand.
+    QString link = AttrValue(tag, linkName);
+    QString attrs = OtherAttrs(tag, {linkName});
     TTextEdit e;
     e.From = mark.TagStart;
     e.To = mark.TagEnd;
@@ -203,13 +203,18 @@ void TMarkupActions::EditTag()
             restore();
             return;
         }
-        e.NewText = ImageTagText(link, attrs);
+        // What the dialog does not edit stays in the tag, where it was.
+        QList<std::pair<QString, QString>> values{{QStringLiteral("src"), link}};
+        for (const auto &[name, value] : AttrPairs(attrs))
+            values.append({name, UnescapeAttr(value)});
+        e.NewText = RewriteTag(tag, ImageDialogAttrNames(), values);
         e.SelBegin = e.SelEnd = mark.TagStart;
     } else {
-        QString text;
+        QString text, inner;
         const qsizetype close = all.indexOf(QLatin1String("</a>"), tagEnd, Qt::CaseInsensitive);
         if (close >= 0) {
-            for (QChar c : QStringView(all).mid(tagEnd, close - tagEnd)) {
+            inner = all.mid(tagEnd, close - tagEnd);
+            for (QChar c : std::as_const(inner)) {
                 if (c == u'\r' || (c == u'\n' && !all.contains(u'\r')))
                     text += u'|';
                 else if (c.unicode() >= 32)
@@ -217,15 +222,25 @@ void TMarkupActions::EditTag()
             }
             e.To = FEditor->CharIndexToRowCol(close + 4);
         }
-        if (!TURLEingabeDialog::HtmlRef(FWindow, tl("Edit link"), TextPath(), attrs, text, link)) {
+        const QString shownText = text;
+        if (!TURLEingabeDialog::HtmlRef(FWindow, tl("Edit link"), TextPath(), attrs, text, link, FForm->DecComma())) {
             restore();
             return;
         }
-        QString shown = text;
-        shown.replace(u'|', QStringLiteral("\r\n"));
-        e.NewText = QStringLiteral("<a href=\"") + EscapeAttr(link) + u'"' + attrs + u'>' + shown + QStringLiteral("</a>");
+        QList<std::pair<QString, QString>> values{{QStringLiteral("href"), link}};
+        for (const auto &[name, value] : AttrPairs(attrs))
+            values.append({name, UnescapeAttr(value)});
+        // A text the dialog gave back unchanged keeps its own breaks and "|".
+        QString written = inner;
+        if (text != shownText) {
+            written = text;
+            written.replace(u'|', QStringLiteral("\r\n"));
+        }
+        const QString open =
+            RewriteTag(tag, {QStringLiteral("href"), QStringLiteral("title"), QStringLiteral("target")}, values);
+        e.NewText = open + written + (close >= 0 ? all.mid(close, 4) : QStringLiteral("</a>"));
         // An empty text leaves the caret between the tags, ready for it.
-        e.SelBegin = e.SelEnd = text.isEmpty() ? AdvancePos(mark.TagStart, e.NewText.chopped(4)) : mark.TagStart;
+        e.SelBegin = e.SelEnd = written.isEmpty() ? AdvancePos(mark.TagStart, open) : mark.TagStart;
     }
     ApplyEdit(FEditor, e);
 }
@@ -258,7 +273,7 @@ void TMarkupActions::ImageMap()
 {
     if (!FEditor || !FForm)
         return;
-    const TTagMark mark = FForm->TagMark();
+    const TTagMark mark = FForm->CurrentTagMark();
     if (mark.TagType != ttImg)
         return;
     FForm->SetTagMark(TTagMark{});
@@ -266,10 +281,13 @@ void TMarkupActions::ImageMap()
     const QString all = FEditor->Text();
     const qsizetype tagStart = FEditor->RowColToCharIndex(mark.TagStart);
     const qsizetype tagEnd = FEditor->RowColToCharIndex(mark.TagEnd);
+    if (tagEnd <= tagStart || all.at(tagEnd - 1) != u'>')
+        return;
     const TImageTagParts parts = SplitImageTag(all.mid(tagStart, tagEnd - tagStart));
 
     QString name = parts.MapName;
     TAreaList areas, original;
+    QString mapExtra; // the map element's own other attributes
     std::optional<std::pair<qsizetype, qsizetype>> element;
     if (!name.isEmpty()) {
         element = FindMapElement(all, name);
@@ -280,6 +298,7 @@ void TMarkupActions::ImageMap()
                 if (c.unicode() >= 32)
                     clean += c;
             areas = original = ReadMapAreas(clean);
+            mapExtra = OtherAttrs(clean.left(clean.indexOf(u'>') + 1), {QStringLiteral("name")});
         }
     } else if (!TInputTextDialog::Ask(FWindow, {MousePosBelow(20), tl("Image map"), tl("Name:"), {}}, name) ||
                name.isEmpty()) {
@@ -292,7 +311,7 @@ void TMarkupActions::ImageMap()
         FEditor->SetCaretXY(caret);
         return;
     }
-    const QString map = MapText(name, areas, FEditor->TabWidth());
+    const QString map = MapText(name, areas, FEditor->TabWidth(), mapExtra);
     TTextEdit e;
     if (element) {
         // An unchanged map stays exactly as it was written.
@@ -310,8 +329,7 @@ void TMarkupActions::ImageMap()
         const QString before = FEditor->Lines(mark.TagStart.Line - 1).left(mark.TagStart.Char - 1);
         QString tag = all.mid(tagStart, tagEnd - tagStart);
         if (parts.MapName.isEmpty())
-            tag = QStringLiteral("<img src=\"") + parts.Link + u'"' + parts.Attrs + QStringLiteral(" usemap=\"#") +
-                  EscapeAttr(name) + QStringLiteral("\">");
+            tag = RewriteTag(tag, {QStringLiteral("usemap")}, {{QStringLiteral("usemap"), QStringLiteral("#") + name}});
         e.From = lineStart;
         e.To = mark.TagEnd;
         e.NewText = QStringLiteral("\r\n") + map + QStringLiteral("\r\n") + before + tag;

@@ -87,9 +87,12 @@ void TMarkupActions::Execute(const TInsertCommand &cmd)
         if (cmd.Kind == ikNewTable) {
             ApplyEdit(FEditor, NewTableEdit(context(), first, second));
         } else {
+            // One command, one step to undo.
+            FEditor->BeginUndoBlock();
             ApplyEdit(FEditor, CssPropertyEdit(context(), FillFormatN(cmd.Format, {QString::number(first),
                                                                                    QString::number(second)})));
             FEditor->InsertLineBreak();
+            FEditor->EndUndoBlock();
         }
         return;
     }
@@ -139,7 +142,7 @@ void TMarkupActions::Execute(const TInsertCommand &cmd)
     case ikLink: {
         QString attrs, url;
         QString text = context().SelText;
-        if (!TURLEingabeDialog::HtmlRef(FWindow, title, TextPath(), attrs, text, url))
+        if (!TURLEingabeDialog::HtmlRef(FWindow, title, TextPath(), attrs, text, url, FForm ? FForm->DecComma() : -1))
             return;
         ApplyEdit(FEditor, LinkEdit(context(), url, attrs, text));
         return;

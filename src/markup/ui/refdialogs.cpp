@@ -169,7 +169,7 @@ void TURLEingabeDialog::SelectFile()
         return;
     cbFile->setEditText(LinkInCase(RelativeLink(file, FRequest.Path)));
     // The size goes to the clipboard for the text that may mention it.
-    const bool comma = MarkupShared().DecComma();
+    const bool comma = FRequest.DecComma >= 0 ? FRequest.DecComma == 1 : MarkupShared().DecComma();
     QApplication::clipboard()->setText(SizeText(QFileInfo(file).size(), MarkupShared().FileSzDec() ? 1000 : 1024,
                                                 comma ? QLatin1Char(',') : QLatin1Char('.')));
     edText->setFocus();
@@ -241,13 +241,13 @@ bool TURLEingabeDialog::Run(QWidget *parent, const TLinkRefRequest &request, TLi
 }
 
 bool TURLEingabeDialog::HtmlRef(QWidget *parent, const QString &ACaption, const QString &APath, QString &AAttr,
-                                QString &AText, QString &aurl)
+                                QString &AText, QString &aurl, int decComma)
 {
     TLinkRefValues v{aurl, AText, AttrValue(AAttr, QStringLiteral("title")),
                      AttrValue(AAttr, QStringLiteral("target"))};
     if (!LinkTargetValues().contains(v.Target.toLower()))
         v.Target.clear();
-    if (!Run(parent, {ACaption, APath, {}, false}, v))
+    if (!Run(parent, {ACaption, APath, {}, false, decComma}, v))
         return false;
     if (!IsRemoteLink(v.Url) && !v.Url.section(u'#', 0, 0).isEmpty())
         MarkupShared().LastLocalFile = QDir(APath).absoluteFilePath(v.Url.section(u'#', 0, 0));

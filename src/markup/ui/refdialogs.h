@@ -26,6 +26,9 @@ struct TLinkRefRequest {
     QString Path; // the document's folder, links are relative to it
     QStringList Anchors; // offered by "Add local anchor" when the link names no file
     bool Area = false; // an image map's area: "Alt:" instead of "Text:", no target
+    // The document's decimal separator for the size "Select file" copies:
+    // 1 comma, 0 point, -1 the program-wide one.
+    int DecComma = -1;
 };
 
 class TURLEingabeDialog : public QDialog {
@@ -36,7 +39,7 @@ public:
     // The link dialog: AAttr's title and target are shown; on OK AAttr is
     // rebuilt from title and target, AText and aurl are the answers.
     static bool HtmlRef(QWidget *parent, const QString &ACaption, const QString &APath, QString &AAttr,
-                        QString &AText, QString &aurl);
+                        QString &AText, QString &aurl, int decComma = -1);
     // The same for an image map's area.
     static bool AreaRef(QWidget *parent, const QString &ACaption, const QString &APath, const QStringList &Anchors,
                         QString &AURL, QString &AText, QString &ATitle);

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
@@ -92,12 +94,52 @@ bool LocalFileAllowed(const QUrl &AUrl, const QString &ARoot, bool AGivenAddress
     return InsideFolder(AUrl.toLocalFile(), ARoot);
 }
 
+int ReferenceClimb(QStringView AHtml)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("(?:\\b(?:src|href|srcset|poster|data|background|action)\\s*=\\s*[\"']?|url\\(\\s*[\"']?)"
+                       "((?:\\./)*(?:\\.\\./)+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    int climb = 0;
+    QRegularExpressionMatchIterator it = reference.globalMatch(AHtml);
+    while (it.hasNext())
+        climb = std::max(climb, int(it.next().capturedView(1).count(u"../")));
+    return climb;
+}
+
 QString SiteFolder(const QString &APage, const QString &AProjectFolder)
 {
     const QString pageFolder = QFileInfo(APage).absolutePath();
     if (!AProjectFolder.isEmpty() && InsideFolder(pageFolder, AProjectFolder))
         return QDir::cleanPath(AProjectFolder);
-    return QDir::cleanPath(pageFolder);
+    QFile page(APage);
+    int climb = 0;
+    QString folder = pageFolder;
+    // The head and the first screens of a page name its style sheets and pictures.
+    if (page.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(page.read(4 << 20));
+        climb = ReferenceClimb(text);
+        // A page written elsewhere for its document names the document's folder.
+        static const QRegularExpression base(QStringLiteral("<base\\s+href=\"(file:[^\"]*)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = base.match(text);
+        if (m.hasMatch()) {
+            const QUrl url(m.captured(1));
+            if (url.isLocalFile())
+                folder = QDir::cleanPath(url.toLocalFile());
+            if (!AProjectFolder.isEmpty() && InsideFolder(folder, AProjectFolder))
+                return QDir::cleanPath(AProjectFolder);
+        }
+    }
+    QDir root(folder);
+    // Never the whole disk: the last step below the file system's root is kept.
+    while (climb-- > 0 && !root.isRoot()) {
+        QDir up = root;
+        if (!up.cdUp() || up.isRoot())
+            break;
+        root = up;
+    }
+    return QDir::cleanPath(root.absolutePath());
 }
 
 bool WebEngineInstalled()

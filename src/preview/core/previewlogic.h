@@ -50,8 +50,13 @@ bool ReferenceUsable(int AKind, const QString &APath);
 QString HelpPageFile(const QString &ADataPath, const QString &ATranslatedName);
 
 // The site folder a page may load local files from: the project folder when
-// the page lies inside it, else the page's own folder.
+// the page lies inside it; else the page's own folder, raised by as many
+// levels as the page's relative references climb ("../css/site.css"), so
+// that its style sheets, pictures and links load as on the site.
 QString SiteFolder(const QString &APage, const QString &AProjectFolder);
+// The most "../" steps a relative reference of the page takes
+// (src, href and similar attributes, and "url(...)" in styles).
+int ReferenceClimb(QStringView AHtml);
 // A local file below AFolder (or AFolder itself).
 bool InsideFolder(const QString &AFile, const QString &AFolder);
 // A page may load a local file only from its site folder ARoot; an address

@@ -6,9 +6,35 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 
 TPreviewPages::TPreviewPages(const QString &AProgName) : FProgName(AProgName) {}
+
+QString TPreviewPages::CachedPageName(const QString &AFolder) const
+{
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(QDir::cleanPath(AFolder).toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/preview/~") + FProgName
+           + u'-' + key + QStringLiteral(".html");
+}
+
+QString WithBaseFolder(const QString &AText, const QString &AFolder)
+{
+    const QString base = QStringLiteral("<base href=\"")
+                         + QString::fromLatin1(QUrl::fromLocalFile(QDir::cleanPath(AFolder) + u'/').toEncoded())
+                         + QStringLiteral("\">");
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(AText);
+    if (!m.hasMatch())
+        return base + AText;
+    QString out = AText;
+    out.insert(m.capturedEnd(), base);
+    return out;
+}
 
 TPreviewPages::~TPreviewPages() { RemoveAll(); }
 
@@ -33,7 +59,7 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
     // The expansion also uses a working copy and moves the old page aside.
     QStringList touched{page};
     if (expand)
-        touched << base + QStringLiteral(".htmp") << page + QStringLiteral(".bak");
+        touched << base + QStringLiteral(".htmp") << base + QStringLiteral(".tmp") << page + QStringLiteral(".bak");
     for (const QString &name : std::as_const(touched)) {
         if (!IsForeign(name))
             continue;
@@ -47,6 +73,7 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
     if (expand) {
         const QString folder = ASource.textPath.isEmpty() ? AHtmPath : ASource.textPath;
         FOwned.insert(base + QStringLiteral(".htmp"));
+        FOwned.insert(base + QStringLiteral(".tmp"));
         result = WritePreviewPage(ASource, FProgName, folder, AReport);
         if (!result.isEmpty())
             result = QDir::cleanPath(QFileInfo(result).absoluteFilePath());
@@ -57,10 +84,21 @@ QString TPreviewPages::Write(const TPreviewSource &ASource, int ADocId, bool AEx
         QString error;
         // A page of ours, written again at every preview: replaced in one
         // step, but not waited for on the disk.
+        const QString folder = QFileInfo(page).absolutePath();
         if (WriteScratchFile(page, EncodeText(ASource.text.toUtf8(), ASource.lineBreak, ASource.encoding, ASource.useBom),
                              &error)) {
             result = page;
-        } else if (AReport) {
+        } else if (!QFileInfo(folder).isWritable()) {
+            // A folder the user may only read: the page goes to the cache,
+            // its relative references still resolving in the document's folder.
+            const QString cached = CachedPageName(folder);
+            QDir().mkpath(QFileInfo(cached).absolutePath());
+            const QString text = WithBaseFolder(ASource.text, folder);
+            if (WriteScratchFile(cached, EncodeText(text.toUtf8(), ASource.lineBreak, ASource.encoding, ASource.useBom),
+                                 &error))
+                result = cached;
+        }
+        if (result.isEmpty() && AReport) {
             AReport({TTemplateReportKind::trProblem,
                      tl("Error writing \"%s\"").replace(QLatin1String("%s"), page) + QLatin1Char('\n') + error,
                      false});

@@ -4,6 +4,8 @@
 // relative links, images and style sheets resolve as on the site. The pages
 // this run wrote are remembered: a file of that name that the program did
 // not write belongs to the user and is only replaced when the user agrees,
+// a document in a folder the user cannot write to gets its page in the
+// cache folder with a base address pointing back to its own folder,
 // and the pages go again when their documents close and when the program
 // ends.
 #include "template/core/previewpage.h"
@@ -12,6 +14,10 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+
+// The text with a "<base href>" to AFolder (behind "<head>", else in front),
+// so that a page written elsewhere resolves its references there.
+QString WithBaseFolder(const QString &AText, const QString &AFolder);
 
 class TPreviewPages {
 public:
@@ -23,6 +29,9 @@ public:
 
     // The page of a document in folder ATextPath (AHtmPath when empty).
     QString PageName(const QString &ATextPath, const QString &AHtmPath) const;
+    // Where the page of a document in a folder the user cannot write to
+    // goes: below the user's cache folder, one per document folder.
+    QString CachedPageName(const QString &AFolder) const;
 
     // Writes the page for document ADocId and returns its name. AExpand:
     // a template is expanded first (internal preview); otherwise the text is

@@ -1,6 +1,7 @@
 #include "project/ui/ftpproxydialog.h"
 
 #include "app/core/cp1252.h"
+#include "project/ui/passworddialog.h"
 #include "app/core/translation.h"
 #include "app/ui/messagebox.h"
 #include "project/core/projectsettings.h"
@@ -99,6 +100,8 @@ bool TFtpProxyDialog::TryAccept()
         edtPort->selectAll();
         return false;
     }
+    if (!PasswordFitsCodePage(edProxyPwd))
+        return false;
     accept();
     return true;
 }

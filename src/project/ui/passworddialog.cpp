@@ -3,6 +3,8 @@
 #include "app/ui/dialogbuttons.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
+#include "app/core/textutil.h"
+#include "app/ui/messagebox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -29,6 +31,32 @@ QString fillPrompt(QString pattern, const QString &host, uint port, const QStrin
     return pattern;
 }
 } // namespace
+
+bool PasswordFitsCodePage(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (cp1252::fromUnicode(text[i].unicode()) >= 0)
+            continue;
+        const char32_t code = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                                  ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                  : char32_t(text[i].unicode());
+        const QString shown = QString::fromUcs4(&code, 1);
+        ShowMessage(FormatS(tld("dialogs", "The password holds the character \"%s\" (U+%s), which code page 1252 "
+                                           "does not have.\nPasswords can only hold characters of that code page."),
+                            {shown, QStringLiteral("%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper()}),
+                    TMsgKind::mkWarning);
+        edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TPasswordDialog::accept()
+{
+    if (PasswordFitsCodePage(FEdit))
+        QDialog::accept();
+}
 
 TPasswordDialog::TPasswordDialog(QWidget *parent) : QDialog(parent)
 {

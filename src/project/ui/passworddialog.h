@@ -7,6 +7,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// A password is kept as code page 1252 bytes: a character the code page
+// lacks would silently become "?" and the wrong password be stored. Shows
+// a message naming the first such character, puts the focus on the field
+// and returns false; true when the field's text fits.
+bool PasswordFitsCodePage(QLineEdit *edit);
+
 class TPasswordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +33,7 @@ public:
     QLabel *PromptLabel() const { return FPrompt; }
     QLineEdit *PasswordEdit() const { return FEdit; }
     QPushButton *PasteButton() const { return FPaste; }
+    void accept() override;
 
 private:
     QLabel *FPrompt;

@@ -1,5 +1,7 @@
 #include "project/ui/projectdialog.h"
 
+#include "project/ui/passworddialog.h"
+
 #include "app/ui/dialogbuttons.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
@@ -261,6 +263,12 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
 }
 
 TProjectDialog::~TProjectDialog() = default;
+
+void TProjectDialog::accept()
+{
+    if (PasswordFitsCodePage(edtFtpPwd))
+        QDialog::accept();
+}
 
 void TProjectDialog::SetHook(THook h) { hook() = std::move(h); }
 

@@ -33,6 +33,8 @@ class TProjectDialog : public QDialog {
 public:
     explicit TProjectDialog(QWidget *parent = nullptr);
     ~TProjectDialog() override;
+    // OK is refused while the password holds a character code page 1252 lacks.
+    void accept() override;
 
     // Where the history boxes keep their lists (sections "FtpServer",
     // "Usernames", "FtpDirs", "Shares"); call once after creating.

@@ -120,10 +120,15 @@ QStringList splitLines(const QString &text)
 
 enum class TZone { zBefore, zHeader, zBody };
 
+// The working file is made new: a file or a symbolic link left under its
+// name is removed first, so the write never goes through a link elsewhere.
 bool writeWhole(const QString &name, const QByteArray &bytes)
 {
+    const QFileInfo old(name);
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(name))
+        return false;
     QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool ok = f.write(bytes) == bytes.size() && f.flush();
     f.close();

@@ -77,7 +77,7 @@ TTransferDialog::TTransferDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TransferDialog"));
     setWindowTitle(tld("dialogs", "File transfer"));
     PickFolder = [](const QString &title, const QString &home, QString &dir) {
-        return SelectFolder(title, false, false, home, dir);
+        return SelectFolder(title, false, true, home, dir);
     };
 
     // Where the files go.
