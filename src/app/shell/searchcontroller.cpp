@@ -165,13 +165,14 @@ void TSearchController::ShowResultsPane(bool on)
     }
 }
 
-QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments() const
+QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments(bool withText) const
 {
     QList<TOpenDocument> out;
     TDocumentManager *docs = Host->Documents();
     for (int i = 0; i < docs->Count(); ++i)
         if (TMDIForm *w = docs->Window(i))
-            out << TOpenDocument{w->TextName, w->Status, w->TextBuffer->Text()};
+            out << TOpenDocument{w->TextName, w->Status, w->TextBuffer->Modified(),
+                                 withText ? w->TextBuffer->Text() : QString()};
     return out;
 }
 
@@ -209,7 +210,13 @@ QString TSearchController::ProjectFolder() const
     return p ? HtmPath() : QString();
 }
 
-void TSearchController::SaveAll() { Host->Documents()->SaveAll(); }
+bool TSearchController::SaveAll() { return Host->Documents()->SaveAll(); }
+
+TSynEncoding TSearchController::AsciiEncoding() const
+{
+    const TProjectInfo *p = Host->Projects()->ActProject;
+    return p ? p->ProjEncoding : seUTF8;
+}
 
 bool TSearchController::OpenFileAt(const QString &fileName, const TTextBlockPos &pos)
 {
