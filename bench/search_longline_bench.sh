@@ -8,9 +8,9 @@
 #             the main window, offscreen: from "Start search" until the
 #             results tree holds every hit)
 # in ROUNDS interleaved rounds (default 7; each round runs all three, in an
-# order rotating from round to round), output through a pipe. Wall time,
-# CPU time (user + system) and peak memory (maximum resident set) per run
-# from wait4; medians. The program's start is measured the same way: the
+# order rotating from round to round), output through a pipe. Wall time and
+# CPU time (user + system) per run from wait4, peak memory (maximum resident
+# set) from /usr/bin/time; medians. The program's start is measured the same way: the
 # command line on an empty file, and the tab's own figure of the memory it
 # had before the search.
 #   bench/search_longline_bench.sh [BUILD_DIR] [ROUNDS]
@@ -50,12 +50,16 @@ cmds = [
     ("cli", [cli, "search", f, "--text", "TESSEL", "--case"]),
     ("tab", [tab, work + "/site", "TESSEL", "--types", "js"]),
 ]
+# Peak memory through /usr/bin/time: the rusage of a child forked from this
+# interpreter would count the interpreter's own pages.
+peakfile = work + "/peak"
 def run(cmd):
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peakfile] + cmd, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
     out = b"".join(iter(lambda: p.stdout.read(65536), b""))
     _, status, ru = os.wait4(p.pid, 0)
-    return time.perf_counter() - t0, ru.ru_utime + ru.ru_stime, ru.ru_maxrss, out
+    return time.perf_counter() - t0, ru.ru_utime + ru.ru_stime, int(open(peakfile).read().split()[-1]), out
 wall = {n: [] for n, _ in cmds}; cpu = {n: [] for n, _ in cmds}; rss = {n: [] for n, _ in cmds}
 above = []
 lines = {}
