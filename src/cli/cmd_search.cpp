@@ -12,14 +12,20 @@ namespace {
 
 const char *const kSearchUsage =
     "usage: markloom-cli search ROOT --text T [--case] [--words] [--types \"htm*,css\"]\n"
-    "                           [--no-subdirs] [--count] [--replace R [--dry-run]]\n\n"
+    "                           [--no-subdirs] [--hidden] [--count | --hits]\n"
+    "                           [--replace R [--dry-run]]\n\n"
     "Searches the files below ROOT (a folder, or one file) for the plain text T,\n"
     "ignoring case unless --case, whole words only with --words. --types takes\n"
-    "the file-type masks of the search tab (default: every file). Prints\n"
-    "FILE:LINE:COLUMN: LINE per hit, or FILE:HITS per file with --count, and a\n"
-    "summary on standard error. --replace R replaces every hit by R and rewrites\n"
-    "the files (encoding, byte-order mark and line breaks kept); --dry-run only\n"
-    "reports. Exit status: 0 hits found, 1 none, 2 errors.\n";
+    "the file-type masks of the search tab (default: every file). Folders and\n"
+    "files whose names begin with \".\" are left out unless --hidden. Prints\n"
+    "FILE:LINE:COLUMN: LINE per hit (of a long line the part around the hit,\n"
+    "\"…\" marking what is left out), FILE:LINES per file with --count (the\n"
+    "number of lines holding a hit, as grep -c counts), FILE:HITS per file with\n"
+    "--hits, and a summary on standard error. --replace R replaces every hit by\n"
+    "R and rewrites the files (encoding, byte-order mark and line breaks kept;\n"
+    "a file of ASCII bytes only takes its charset header's encoding, else\n"
+    "UTF-8, when R holds other characters); --dry-run only reports.\n"
+    "Exit status: 0 hits found, 1 none, 2 errors.\n";
 
 int runSearch(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -29,8 +35,10 @@ int runSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     TFileSearchRequest r;
     r.FileTypes = QString();
+    r.Hidden = hfSkip;
+    r.AsciiEncoding = seUTF8; // no project: the encoding of the system and of the web
     QString root;
-    bool count = false, haveText = false;
+    bool count = false, hits = false, haveText = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&](QString &target) {
@@ -53,8 +61,12 @@ int runSearch(const QStringList &args, QTextStream &out, QTextStream &err)
             r.WholeWord = true;
         else if (a == QLatin1String("--no-subdirs"))
             r.SubFolders = false;
+        else if (a == QLatin1String("--hidden"))
+            r.Hidden = hfAll;
         else if (a == QLatin1String("--count"))
             count = true;
+        else if (a == QLatin1String("--hits"))
+            hits = true;
         else if (a == QLatin1String("--dry-run"))
             r.DryRun = true;
         else if (a.startsWith(QLatin1String("--")) || !root.isEmpty()) {
@@ -75,6 +87,10 @@ int runSearch(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "markloom-cli search: --dry-run needs --replace\n";
         return 2;
     }
+    if (count && hits) {
+        err << "markloom-cli search: --count and --hits exclude each other\n";
+        return 2;
+    }
     const QFileInfo rootInfo(root);
     if (rootInfo.isFile()) {
         r.Scope = ssOpenFiles; // one named file, whatever its type
@@ -87,22 +103,43 @@ int runSearch(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "markloom-cli search: " << root << ": no such file or folder\n";
         return 2;
     }
-    r.CountOnly = count;
+    r.CountOnly = count || hits;
+    r.CountLines = count;
+    // Every hit is printed as it is made and then forgotten: a file with a
+    // hundred thousand hits needs no more memory than one with one.
+    r.StreamHits = true;
     struct Observer : TFileSearchObserver {
-        QTextStream *err;
-        void Message(const QString &text) override { *err << "markloom-cli search: " << QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n'; }
-    } obs;
-    obs.err = &err;
-    const TFileSearchResult res = RunFileSearch(r, &obs);
-    for (const TFileHits &f : res.Files) {
-        const QString name = QDir::toNativeSeparators(f.FileName);
-        if (count) {
-            out << name << ':' << f.HitCount << '\n';
-            continue;
+        QTextStream *out, *err;
+        bool count = false, hits = false;
+        void Message(const QString &text) override
+        {
+            *err << "markloom-cli search: " << QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
         }
-        for (const TSearchHit &h : f.Hits)
-            out << name << ':' << h.Line << ':' << h.Column << ": " << h.LineText << '\n';
-    }
+        void HitsFound(const QString &fileName, const QList<TSearchHit> &batch) override
+        {
+            const QString name = QDir::toNativeSeparators(fileName);
+            const QChar ellipsis(0x2026);
+            for (const TSearchHit &h : batch) {
+                *out << name << ':' << h.Line << ':' << h.Column << ": ";
+                if (h.CutBefore)
+                    *out << ellipsis;
+                *out << h.LineText;
+                if (h.CutAfter)
+                    *out << ellipsis;
+                *out << '\n';
+            }
+        }
+        void FileDone(int, int, const QString &fileName, const TFileHits *f) override
+        {
+            if (f && (count || hits))
+                *out << QDir::toNativeSeparators(fileName) << ':' << (count ? f->HitLines : f->HitCount) << '\n';
+        }
+    } obs;
+    obs.out = &out;
+    obs.err = &err;
+    obs.count = count;
+    obs.hits = hits;
+    const TFileSearchResult res = RunFileSearch(r, &obs);
     out.flush();
     if (r.Replace)
         err << (r.DryRun ? "would replace " : "replaced ") << res.Replaced << " hit(s) in " << res.FilesWithHits

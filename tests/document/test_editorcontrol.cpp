@@ -172,7 +172,7 @@ TEST(EditorControl, SearchAndReplaceOnTheEditor)
     EXPECT_EQ(e.SearchReplace(QStringLiteral("\u00C9T\u00C9"), QStringLiteral("summer"), ssoReplaceAll), 3);
     EXPECT_EQ(e.Text(), QStringLiteral("summer summer\r\nsummer"));
     e.Undo(); // one step
-    EXPECT_EQ(e.Lines(1), QStringLiteral("\u00E9t\u00E9"));
+    EXPECT_EQ(e.Text(), QStringLiteral("\u00E9t\u00E9 \u00E9t\u00E9\r\n\u00E9t\u00E9"));
     int asked = 0;
     e.SetOnReplaceText([&](const QString &, const QString &, int, int) {
         ++asked;
@@ -181,6 +181,14 @@ TEST(EditorControl, SearchAndReplaceOnTheEditor)
     e.SetCaretXY({1, 1});
     EXPECT_EQ(e.SearchReplace(QStringLiteral("\u00E9t\u00E9"), QStringLiteral("x"), ssoReplaceAll | ssoPrompt), 0);
     EXPECT_EQ(asked, 3);
+    // With questions too: the answers make one step, not one per "Yes".
+    asked = 0;
+    e.SetOnReplaceText([&](const QString &, const QString &, int, int) { return asked++ == 1 ? raSkip : raReplace; });
+    e.SetCaretXY({1, 1});
+    EXPECT_EQ(e.SearchReplace(QStringLiteral("\u00E9t\u00E9"), QStringLiteral("x"), ssoReplaceAll | ssoPrompt), 2);
+    EXPECT_EQ(e.Text(), QStringLiteral("x \u00E9t\u00E9\r\nx"));
+    e.Undo();
+    EXPECT_EQ(e.Text(), QStringLiteral("\u00E9t\u00E9 \u00E9t\u00E9\r\n\u00E9t\u00E9"));
 }
 
 TEST(EditorControl, KeyStrokeTableDrivesTheEditor)
@@ -347,8 +355,8 @@ TEST(EditorControl, LongSingleLineOpens)
     ASSERT_TRUE(e.LoadFromFile(name, &info, &error));
     line.clear();
     EXPECT_EQ(e.LineCount(), 1);
-    EXPECT_EQ(info.Encoding, seAnsi); // no multi-byte sequence in the first 16384 bytes
-    EXPECT_EQ(e.LineLength(0), 50 * 1000 * 1000 + 3);
+    EXPECT_EQ(info.Encoding, seUTF8); // the whole file decides, not its first block
+    EXPECT_EQ(e.LineLength(0), 50 * 1000 * 1000 + 2);
     e.SetCaretXY({50 * 1000 * 1000 + 2, 1});
     EXPECT_EQ(e.CaretXY().Char, 50 * 1000 * 1000 + 2);
 }

@@ -59,7 +59,7 @@ TEST(MDIForm, FixtureFilesOpenAndSaveByteIdentical)
         {"\xFF\xFE" + QByteArray("a\0\r\0", 4), seUTF16LE},
         {"\xFE\xFF" + QByteArray("\0a\0\n", 4), seUTF16BE},
         {"caf\xE9\r", seAnsi},
-        {"", seAnsi},
+        {"", seUTF8}, // ASCII only (nothing at all): UTF-8 without a project
     };
     int i = 0;
     for (const auto &[bytes, enc] : files) {

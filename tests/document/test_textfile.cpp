@@ -62,8 +62,13 @@ std::vector<TFixture> fixtures()
     f.push_back({"ascii-only", QByteArray("<html>\r\n</html>\r\n"), seAnsi, false, lbCRLF, true});
     f.push_back({"empty", QByteArray(), seAnsi, false, lbCRLF, false});
     f.push_back({"no-break", QByteArray("one line"), seAnsi, false, lbCRLF, false});
-    // The first multi-byte sequence straddles byte 16384: cut off, so not UTF-8.
-    f.push_back({"utf8-cut-at-16384", asciiRun(16383) + "\xC3\xA9 tail\r\n", seAnsi, false, lbCRLF, true});
+    // The first multi-byte sequence straddles byte 16384: the whole file decides.
+    f.push_back({"utf8-across-16384", asciiRun(16383) + "\xC3\xA9 tail\r\n", seUTF8, false, lbCRLF, true});
+    // The first one comes long after the first block; so does a 1252 byte.
+    f.push_back({"utf8-after-1mb", asciiRun(1 << 20) + "\xC3\xA9 tail\r\n", seUTF8, false, lbCRLF, true});
+    f.push_back({"ansi-after-1mb", asciiRun(1 << 20) + "caf\xE9\r\n", seAnsi, false, lbCRLF, true});
+    // Well-formed UTF-8 late, then a byte that is not: 1252.
+    f.push_back({"utf8-then-invalid-late", asciiRun(20000) + "\xC3\xA9 \xE9\r\n", seAnsi, false, lbCRLF, true});
     // One whole sequence inside the examined bytes is enough.
     f.push_back({"utf8-ends-at-16384", asciiRun(16382) + "\xC3\xA9 tail\r\n", seUTF8, false, lbCRLF, true});
     // Mixed breaks: both CR and LF occur -> CR LF.
@@ -141,11 +146,46 @@ TEST(TextFile, DetectionRulesOfRfc3629)
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         EXPECT_EQ(LooksLikeUtf8(c.bytes), c.utf8);
     }
-    // Only the first 16384 bytes are looked at.
-    EXPECT_EQ(DetectEncoding(asciiRun(16384) + "\xC3\xA9").Encoding, seAnsi);
+    // The first 16384 bytes are the quick look; when they are ASCII only,
+    // the whole file decides.
+    EXPECT_EQ(DetectEncoding(asciiRun(16384) + "\xC3\xA9").Encoding, seUTF8);
+    EXPECT_EQ(Utf8HeadVerdict(asciiRun(16384) + "\xC3\xA9"), hvUndecided);
+    EXPECT_EQ(Utf8HeadVerdict(asciiRun(16383) + "\xC3\xA9"), hvUndecided); // cut off by the look
+    EXPECT_EQ(Utf8HeadVerdict(asciiRun(16382) + "\xC3\xA9"), hvUtf8);
+    EXPECT_EQ(Utf8HeadVerdict("a\xE9" + asciiRun(20000) + "\xC3\xA9"), hvNotUtf8);
+    // ASCII only says nothing of its own.
+    EXPECT_TRUE(DetectEncoding(asciiRun(100000)).PureAscii);
+    EXPECT_FALSE(DetectEncoding(asciiRun(100000) + "\xE9").PureAscii);
+    EXPECT_FALSE(DetectEncoding(asciiRun(100000) + "\xC3\xA9").PureAscii);
     // A UTF-16 mark is only considered when the bytes are not UTF-8.
     EXPECT_EQ(DetectEncoding("\xFF\xFE" "a\0").Encoding, seUTF16LE);
     EXPECT_EQ(DetectEncoding("\xFE\xFF\0a").Encoding, seUTF16BE);
+}
+
+TEST(TextFile, AsciiFileEncodingFollowsTheHeaderElseTheFallback)
+{
+    struct {
+        const char *text;
+        TSynEncoding fallback, result;
+    } cases[] = {
+        {"<?php echo 1; ?>", seUTF8, seUTF8},
+        {"<?php echo 1; ?>", seAnsi, seAnsi},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">", seUTF8, seAnsi},
+        {"<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">", seAnsi, seUTF8},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">", seUTF8, seAnsi},
+        {"<head><meta charset=\"utf-8\"></head>", seAnsi, seUTF8},
+        {"<head><META CHARSET=iso-8859-1 /></head>", seUTF8, seAnsi},
+        {"<meta name=\"x\" content=\"charset\">", seAnsi, seAnsi},
+        // a script building a header names no encoding
+        {"echo '<meta http-equiv=\"Content-Type\" content=\"text/html; charset=' . $cs . '\">';", seUTF8, seUTF8},
+        // UTF-16 would rewrite every byte of an ASCII file.
+        {"<meta charset=\"utf-16\">", seAnsi, seUTF8},
+        {"no header", seUTF16LE, seUTF16LE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AsciiFileEncoding(QByteArray(c.text), c.fallback), c.result);
+    }
 }
 
 TEST(TextFile, ConversionsBetweenEncodings)

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"tags removed", "<a name=\"n\">one <b>two</b>!</a>", {"|n| (1): one two!"}},
         AnchorCase{"capital closing tag", "<a name=\"n\">text</A>", {"|n| (1): "}},
         AnchorCase{"two lines", "<a name=\"n\">one\r\ntwo</a>", {"|n| (1): one two"}},
+        AnchorCase{"two lines, LF", "<a name=\"top\">Back\nto the top</a>", {"|top| (1): Back to the top"}},
+        AnchorCase{"two lines, CR", "<a name=\"n\">one\rtwo</a>", {"|n| (1): one two"}},
         AnchorCase{"no-break space", "<a name=\"n\">a\xC2\xA0" "b</a>", {"|n| (1): a b"}},
         AnchorCase{"no closing quote", "<a name=\"broken>x</a>", {}},
         AnchorCase{"unclosed tag in text", "<a name=\"n\">ab <i x</a>", {"|n| (1): ab"}},

@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 namespace {
 
 using testutil::readFile;
@@ -74,7 +79,12 @@ TEST_F(FileSearch, CollectOrderMasksAndSkippedNames)
     QStringList got;
     for (const QString &n : CollectFiles(tmp.path(), f, true))
         got << QDir(tmp.path()).relativeFilePath(n);
-    // subfolders before the files of a folder, names without regard to case
+    // subfolders before the files of a folder, names without regard to case;
+    // hidden folders only when asked for
+    EXPECT_EQ(got, (QStringList{"sub/deeper/y.HTM", "sub/x.htm", "a.htm", "B.html", "y.php"}));
+    got.clear();
+    for (const QString &n : CollectFiles(tmp.path(), f, true, nullptr, hfAll))
+        got << QDir(tmp.path()).relativeFilePath(n);
     EXPECT_EQ(got, (QStringList{".hidden/h.htm", "sub/deeper/y.HTM", "sub/x.htm", "a.htm", "B.html", "y.php"}));
     got.clear();
     for (const QString &n : CollectFiles(tmp.path(), f, false))
@@ -461,6 +471,172 @@ TEST_F(FileSearch, CancelInTheMiddleOnAWorkerThread)
             EXPECT_TRUE(b.endsWith(" foo"));
     }
     EXPECT_EQ(changed, res.FilesWritten);
+    // every file written is listed (its document must reload)
+    int listed = 0;
+    for (const TFileHits &f : res.Files)
+        listed += f.Written ? 1 : 0;
+    EXPECT_EQ(listed, changed);
+}
+
+// A cancel that comes while a file's replacements are made keeps that file
+// as it is: nothing is written after a cancel, and what was written is listed.
+TEST_F(FileSearch, CancelBeforeTheWriteLeavesTheFileAlone)
+{
+    put("a.txt", "foo foo");
+    put("b.txt", "foo");
+    struct Obs : TFileSearchObserver {
+        std::atomic<bool> *cancel = nullptr;
+        TReplaceReply ConfirmReplace(const TReplaceQuestion &q) override
+        {
+            if (q.FileName.endsWith(QLatin1String("b.txt")))
+                cancel->store(true); // the user cancels while b.txt is replaced
+            return rrAllInFile;
+        }
+    } obs;
+    std::atomic<bool> cancel{false};
+    obs.cancel = &cancel;
+    TFileSearchRequest r = folderRequest(QStringLiteral("foo"));
+    r.Replace = true;
+    r.ReplaceText = QStringLiteral("bar");
+    r.Confirm = true;
+    const TFileSearchResult res = RunFileSearch(r, &obs, &cancel);
+    EXPECT_TRUE(res.Cancelled);
+    EXPECT_EQ(readFile(path("a.txt")), QByteArray("bar bar"));
+    EXPECT_EQ(readFile(path("b.txt")), QByteArray("foo"));
+    EXPECT_EQ(res.FilesWritten, 1);
+    ASSERT_EQ(relNames(res), QStringList{"a.txt"});
+    EXPECT_TRUE(res.Files[0].Written);
+}
+
+// Documents with unsaved changes (a declined or failed "Save all") keep
+// their files out of a replacement, each named in a message.
+TEST_F(FileSearch, FilesOfModifiedDocumentsAreNotRewritten)
+{
+    put("open.htm", "foo");
+    put("other.htm", "foo");
+    TFileSearchRequest r = folderRequest(QStringLiteral("foo"));
+    r.Replace = true;
+    r.ReplaceText = QStringLiteral("bar");
+    r.KeepFiles = {path("open.htm")};
+    const TFileSearchResult res = RunFileSearch(r);
+    EXPECT_EQ(readFile(path("open.htm")), QByteArray("foo"));
+    EXPECT_EQ(readFile(path("other.htm")), QByteArray("bar"));
+    ASSERT_EQ(res.Messages.size(), 1);
+    EXPECT_TRUE(res.Messages[0].contains(QStringLiteral("open.htm")));
+    EXPECT_TRUE(res.Messages[0].contains(QStringLiteral("not saved")));
+}
+
+// A rewrite keeps what the user set on the file besides its mode; a file
+// with a second name is not parted from it.
+TEST_F(FileSearch, RewriteKeepsGroupAttributesAndHardLinks)
+{
+    put("page.htm", "foo");
+    put("linked.htm", "foo");
+    ASSERT_EQ(::link(QFile::encodeName(path("linked.htm")).constData(),
+                     QFile::encodeName(path("second-name.txt")).constData()), 0);
+    const QByteArray page = QFile::encodeName(path("page.htm"));
+    // a group the file's owner is not in by default: only root can set it
+    const bool canChangeGroup = ::geteuid() == 0 && ::chown(page.constData(), -1, 1) == 0;
+    const bool haveAttr = ::setxattr(page.constData(), "user.markloom", "kept", 4, 0) == 0;
+    TFileSearchRequest r = folderRequest(QStringLiteral("foo"), QStringLiteral("htm"));
+    r.Replace = true;
+    r.ReplaceText = QStringLiteral("bar");
+    const TFileSearchResult res = RunFileSearch(r);
+    EXPECT_EQ(readFile(path("page.htm")), QByteArray("bar"));
+    struct stat st;
+    ASSERT_EQ(::stat(page.constData(), &st), 0);
+    if (canChangeGroup) {
+        EXPECT_EQ(st.st_gid, gid_t(1));
+    }
+    if (haveAttr) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(page.constData(), "user.markloom", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+    if (!canChangeGroup && !haveAttr)
+        ADD_FAILURE() << "neither a group nor an attribute could be set here";
+    EXPECT_EQ(readFile(path("linked.htm")), QByteArray("foo"));
+    EXPECT_EQ(readFile(path("second-name.txt")), QByteArray("foo"));
+    ASSERT_EQ(res.Messages.size(), 1);
+    EXPECT_TRUE(res.Messages[0].contains(QStringLiteral("linked.htm")));
+    EXPECT_TRUE(res.Messages[0].contains(QStringLiteral("hard links")));
+}
+
+// Hidden folders (version control, hooks) and hidden files are left out
+// unless asked for; a mask that names a hidden file's extension takes it.
+TEST_F(FileSearch, HiddenFoldersAndFiles)
+{
+    put(".git/config", "foo");
+    put(".git/hooks/pre-commit", "foo");
+    put(".htaccess", "foo");
+    put("sub/.hidden.htm", "foo");
+    put("sub/page.htm", "foo");
+    struct {
+        THiddenFiles hidden;
+        const char *types;
+        QStringList files;
+    } cases[] = {
+        {hfSkip, "*", {"sub/page.htm"}},
+        {hfNamed, "*", {"sub/page.htm"}},
+        {hfNamed, "htm*,htaccess", {"sub/page.htm", ".htaccess"}},
+        {hfSkip, "htm*,htaccess", {"sub/page.htm"}},
+        {hfAll, "*", {".git/hooks/pre-commit", ".git/config", "sub/.hidden.htm", "sub/page.htm", ".htaccess"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.types);
+        TFileSearchRequest r = folderRequest(QStringLiteral("foo"), QString::fromLatin1(c.types));
+        r.Hidden = c.hidden;
+        EXPECT_EQ(relNames(RunFileSearch(r)), c.files);
+    }
+}
+
+// Minified files put thousands of hits on one line: each hit keeps a part
+// of the line around it, the columns are those of the whole line, and the
+// hits can be handed over as they are made instead of kept.
+TEST_F(FileSearch, ManyHitsOnOneLongLine)
+{
+    QString line;
+    for (int i = 0; i < 3000; ++i)
+        line += QStringLiteral("var a%1=\"\u00E9t\u00E9\";foo(a%1);").arg(i);
+    put("min.js", line.toUtf8() + "\n");
+    const QList<TSearchHit> want = FindInText(line, QStringLiteral("foo"), false, false);
+    ASSERT_EQ(want.size(), 3000);
+    const TFileSearchResult res = RunFileSearch(folderRequest(QStringLiteral("foo")));
+    ASSERT_EQ(res.Files.size(), 1);
+    const QList<TSearchHit> &hits = res.Files[0].Hits;
+    ASSERT_EQ(hits.size(), want.size());
+    for (qsizetype i = 0; i < hits.size(); i += 499) {
+        const TSearchHit &h = hits[i];
+        EXPECT_EQ(h.Pos, want[i].Pos) << i;
+        EXPECT_LE(h.LineText.size(), 203) << i;
+        // the excerpt is the line's text where it says it begins
+        EXPECT_EQ(h.LineText, line.mid(h.TextColumn - 1, h.LineText.size())) << i;
+        EXPECT_EQ(h.CutBefore, h.TextColumn > 1) << i;
+        EXPECT_TRUE(h.CutAfter) << i;
+    }
+    const QString entry = hits[1000].EntryText();
+    EXPECT_TRUE(entry.startsWith(QStringLiteral("1: \u2026"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral(";|foo|(a1000);"))) << entry.toStdString();
+    EXPECT_TRUE(entry.endsWith(QChar(0x2026)));
+
+    // streamed: the same hits in order, in batches, none kept
+    struct Obs : TFileSearchObserver {
+        QList<TSearchHit> got;
+        int batches = 0;
+        void HitsFound(const QString &, const QList<TSearchHit> &b) override
+        {
+            got += b;
+            ++batches;
+        }
+    } obs;
+    TFileSearchRequest r = folderRequest(QStringLiteral("foo"));
+    r.StreamHits = true;
+    const TFileSearchResult streamed = RunFileSearch(r, &obs);
+    EXPECT_EQ(streamed.Hits, 3000);
+    EXPECT_TRUE(streamed.Files.value(0).Hits.isEmpty());
+    ASSERT_EQ(obs.got.size(), 3000);
+    EXPECT_EQ(obs.got[2999].Pos, want[2999].Pos);
+    EXPECT_EQ(obs.got[2999].LineText, hits[2999].LineText);
 }
 
 TEST(FindInText, MatchesTheEditorsSearch)

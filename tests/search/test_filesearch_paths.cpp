@@ -4,8 +4,8 @@
 // plain way: the whole text decoded and searched in its characters
 // (FindInText), in every encoding, wherever the hits fall in the file, and a
 // replacement must change exactly those hits. The encoding is the one a
-// document load detects from the first block (a file whose first block is
-// plain ASCII reads as code page 1252).
+// document load detects (a file of ASCII bytes only reads alike in UTF-8
+// and code page 1252).
 #include "search/core/filesearch.h"
 
 #include "app/core/cp1252.h"

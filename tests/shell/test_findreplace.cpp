@@ -222,7 +222,50 @@ TEST_F(FindReplaceTest, ReplaceWithConfirmationYesNoAllCancel)
         m_dlg->btnReplAll->click();
         EXPECT_EQ(m_ed->Text(), "W m m");
     }
-    // One undo step brings the text back.
+    {
+        // One "Replace all" is one undo step whatever the answers were.
+        m_ed->SetText("m m m\r\nm m");
+        m_dlg->rbFromBeginning->click();
+        ConfirmAnswers answers({raReplace, raSkip, raReplace, raReplace, raSkip});
+        m_dlg->btnReplAll->click();
+        EXPECT_EQ(m_ed->Text(), "W m W\r\nW m");
+        m_ed->Undo();
+        EXPECT_EQ(m_ed->Text(), "m m m\r\nm m");
+    }
+    m_dlg->rbFromCursor->click();
+}
+
+// "from beginning" starts the first search at the beginning; every later
+// "&Replace" goes on from there, and after "&Continue" replaces the match
+// that "&Continue" selected.
+TEST_F(FindReplaceTest, FromBeginningReplaceGoesOnFromTheLastMatch)
+{
+    struct {
+        const char *text, *search, *replace;
+        int continues, replaces;
+        const char *result;
+    } cases[] = {
+        {"a1 a2 a3", "a", "b", 2, 1, "a1 b2 a3"},
+        {"foo foo foo", "foo", "foobar", 0, 3, "foobar foobar foobar"},
+        {"x y x y x", "x", "z", 1, 2, "z y z y x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        m_ed->SetText(QString::fromLatin1(c.text));
+        m_ed->SetCaretXY({int(strlen(c.text)) + 1, 1}); // the caret at the end
+        command("ActionReplace")->trigger();
+        m_dlg->SetFindText(QString::fromLatin1(c.search));
+        m_dlg->SetReplaceText(QString::fromLatin1(c.replace));
+        m_dlg->cbConfirm->setChecked(false);
+        m_dlg->cbAutoclose->setChecked(true);
+        m_dlg->rbFromCursor->click();
+        m_dlg->rbFromBeginning->click();
+        for (int i = 0; i < c.continues; ++i)
+            m_dlg->btnRepeat->click();
+        for (int i = 0; i < c.replaces; ++i)
+            m_dlg->btnSearch->click();
+        EXPECT_EQ(m_ed->Text(), QString::fromLatin1(c.result));
+    }
     m_dlg->rbFromCursor->click();
 }
 

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#endif
+
 // Short writes go on where they stopped; false on the first failed one.
 static bool writeAll(QFileDevice &f, QByteArrayView bytes)
 {
@@ -49,9 +55,46 @@ bool TAtomicFile::Open()
         return false;
     }
     const QFileInfo old(FTarget);
-    if (old.exists())
+    if (old.exists()) {
         FFile.setPermissions(old.permissions());
+        KeepOwnershipAndAttributes();
+    }
     return true;
+}
+
+// The new file takes the old one's place: its owner and group (as far as we
+// may set them) and its extended attributes, among them the access lists,
+// go with it, not only its mode. Failures leave the new file as made.
+void TAtomicFile::KeepOwnershipAndAttributes()
+{
+#ifdef Q_OS_LINUX
+    const int fd = FFile.handle();
+    const QByteArray path = QFile::encodeName(FTarget);
+    struct stat st;
+    if (fd < 0 || ::stat(path.constData(), &st) != 0)
+        return;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    const ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, Qt::Uninitialized);
+    const ssize_t got = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    if (got <= 0)
+        return;
+    names.truncate(got);
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t len = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (len < 0)
+            continue;
+        QByteArray value(len, Qt::Uninitialized);
+        const ssize_t n = ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (n >= 0)
+            (void)::fsetxattr(fd, name.constData(), value.constData(), size_t(n), 0);
+    }
+#endif
 }
 
 bool TAtomicFile::Write(QByteArrayView bytes)

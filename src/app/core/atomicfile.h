@@ -7,7 +7,9 @@
 // notice a short final flush (disk full, size limit) - it would put a
 // truncated file in place of the old one. This class writes unbuffered and
 // checks every count. A symbolic link is written through to its target, so
-// the link stays a link; an existing file keeps its permissions.
+// the link stays a link; an existing file keeps its permissions, owner and
+// group (where the system lets us set them) and its extended attributes
+// (access control lists among them).
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -27,6 +29,7 @@ public:
     QString TargetName() const { return FTarget; }
 
 private:
+    void KeepOwnershipAndAttributes();
     QString FTarget;
     QSaveFile FFile;
     QString FError;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -257,6 +258,7 @@ TMDIForm *TDocumentManager::NewWindow(TFileTypes type)
     const TProjectInfo *project = Host->Projects() ? Host->Projects()->ActProject : nullptr;
     w->Encoding = project ? project->ProjEncoding : seAnsi;
     w->UseBom = project ? project->UseBom : false;
+    w->AsciiEncoding = project ? project->ProjEncoding : seUTF8;
     w->SetTextLangId(project ? project->LangId : Host->DictLangId);
     ApplyTypeSettings(w);
     AddMarkupCommands(w);
@@ -572,10 +574,16 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
     return ok;
 }
 
-void TDocumentManager::SaveAll()
+bool TDocumentManager::SaveAll()
 {
-    for (TMDIForm *w : QList<TMDIForm *>(FWindows))
+    bool ok = true;
+    for (const QPointer<TMDIForm> &w : QList<QPointer<TMDIForm>>(FWindows.begin(), FWindows.end())) {
+        if (!w)
+            continue;
         SaveTextFromMDI(w, false, false, false);
+        ok = ok && !(w && w->TextBuffer->Modified());
+    }
+    return ok;
 }
 
 void TDocumentManager::AutoSave()

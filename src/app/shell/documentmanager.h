@@ -53,7 +53,8 @@ public:
     // could not be saved (write failed, name question cancelled): then
     // nothing was closed.
     bool CloseAllDocuments(bool withCancel);
-    void SaveAll();
+    // False when a document is still modified afterwards.
+    bool SaveAll();
     void AutoSave();
     void OpenDialog();
     // "Select &Document": the documents in a popup list, sorted by name.

@@ -165,22 +165,15 @@ void TSearchController::ShowResultsPane(bool on)
     }
 }
 
-QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments() const
+QList<TSearchHost::TOpenDocument> TSearchController::OpenDocuments(bool withText) const
 {
     QList<TOpenDocument> out;
     TDocumentManager *docs = Host->Documents();
     for (int i = 0; i < docs->Count(); ++i)
         if (TMDIForm *w = docs->Window(i))
-            out << TOpenDocument{w->TextName, w->Status, w->TextBuffer->Text()};
+            out << TOpenDocument{w->TextName, w->Status, w->TextBuffer->Modified(),
+                                 withText ? w->TextBuffer->Text() : QString()};
     return out;
-}
-
-int TSearchController::OpenDocumentsWithFile() const
-{
-    int n = 0;
-    for (TMDIForm *w : Host->Documents()->Windows())
-        n += w->Status != tsNew ? 1 : 0;
-    return n;
 }
 
 QString TSearchController::ActiveFileName() const
@@ -217,7 +210,13 @@ QString TSearchController::ProjectFolder() const
     return p ? HtmPath() : QString();
 }
 
-void TSearchController::SaveAll() { Host->Documents()->SaveAll(); }
+bool TSearchController::SaveAll() { return Host->Documents()->SaveAll(); }
+
+TSynEncoding TSearchController::AsciiEncoding() const
+{
+    const TProjectInfo *p = Host->Projects()->ActProject;
+    return p ? p->ProjEncoding : seUTF8;
+}
 
 bool TSearchController::OpenFileAt(const QString &fileName, const TTextBlockPos &pos)
 {

@@ -26,15 +26,15 @@ public:
     TAnchorPanel *AnchorPanel() const { return FAnchors; }
 
     // TSearchHost
-    QList<TOpenDocument> OpenDocuments() const override;
-    int OpenDocumentsWithFile() const override;
+    QList<TOpenDocument> OpenDocuments(bool withText) const override;
     QString ActiveFileName() const override;
     bool HasProjects() const override;
     QString ProjectTextTypes() const override;
     QString HtmPath() const override;
     QString ProjectName() const override;
     QString ProjectFolder() const override;
-    void SaveAll() override;
+    bool SaveAll() override;
+    TSynEncoding AsciiEncoding() const override;
     bool OpenFileAt(const QString &fileName, const TTextBlockPos &pos) override;
     void FilesRewritten(const QStringList &files) override;
     QString AskFolder(const QString &title, const QString &start, const QString &root) override;

@@ -77,7 +77,8 @@ int SearchReplace(TSearchTarget &target, const QString &search, const QString &r
 
     int result = 0;
     bool undoBlock = false;
-    if (replaceAll && !prompt) {
+    // One "Replace all" is one undo step, whatever was answered in between.
+    if (replaceAll) {
         target.BeginUndoBlock();
         undoBlock = true;
     }

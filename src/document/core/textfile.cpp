@@ -392,46 +392,153 @@ void NormalizeLineBreaks(QByteArray &data, TLineBreak lineBreak)
     normalizeBreaks(data, lineBreak == lbLS ? lbLF : lineBreak);
 }
 
-bool LooksLikeUtf8(QByteArrayView head)
+namespace {
+
+// Skips ASCII bytes eight at a time: most files are mostly ASCII, and runs
+// over thousands of files detect every one.
+const unsigned char *skipAscii(const unsigned char *p, const unsigned char *end)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(head.data());
-    const auto *end = p + std::min(head.size(), kDetectBytes);
-    while (p < end) {
-        // ASCII runs eight bytes at a time: most files are mostly ASCII,
-        // and runs over thousands of files detect every one
-        while (end - p >= 8) {
-            quint64 w;
-            memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p == end)
+    while (end - p >= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL)
             break;
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+enum TUtf8Scan { usUtf8, usInvalid, usAscii };
+
+// The whole of data from p on: well-formed with a multi-byte sequence,
+// an invalid byte somewhere, or ASCII only.
+TUtf8Scan scanRest(const unsigned char *p, const unsigned char *end)
+{
+    bool any = false;
+    while (true) {
+        p = skipAscii(p, end);
+        if (p == end)
+            return any ? usUtf8 : usAscii;
         const int len = utf8SeqLen(p, end);
         if (len == 0)
-            return false;
-        return true; // one complete multi-byte sequence, nothing invalid before
+            return usInvalid;
+        any = true;
+        p += len;
     }
-    return false; // pure ASCII
+}
+
+} // namespace
+
+THeadVerdict Utf8HeadVerdict(QByteArrayView data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
+    const auto *end = p + std::min(data.size(), kDetectBytes);
+    p = skipAscii(p, end);
+    if (p == end)
+        return hvUndecided;
+    if (utf8SeqLen(p, end) > 0)
+        return hvUtf8;
+    // A sequence cut off by the end of the look may be whole in the file.
+    const auto *fileEnd = reinterpret_cast<const unsigned char *>(data.data()) + data.size();
+    if (end < fileEnd && utf8SeqLen(p, fileEnd) > 0)
+        return hvUndecided;
+    return hvNotUtf8;
+}
+
+bool LooksLikeUtf8(QByteArrayView head)
+{
+    return Utf8HeadVerdict(head.first(std::min(head.size(), kDetectBytes))) == hvUtf8;
 }
 
 TDetectedEncoding DetectEncoding(QByteArrayView data)
 {
-    const QByteArrayView head = data.first(std::min(data.size(), kDetectBytes));
-    if (head.startsWith("\xEF\xBB\xBF"))
+    if (data.startsWith("\xEF\xBB\xBF"))
         return {seUTF8, true};
-    if (LooksLikeUtf8(head))
+    TUtf8Scan scan = usInvalid;
+    switch (Utf8HeadVerdict(data)) {
+    case hvUtf8:
         return {seUTF8, false};
-    if (head.startsWith("\xFF\xFE"))
+    case hvNotUtf8:
+        break;
+    case hvUndecided: {
+        const auto *p = reinterpret_cast<const unsigned char *>(data.data());
+        scan = scanRest(p, p + data.size());
+        if (scan == usUtf8)
+            return {seUTF8, false};
+        break;
+    }
+    }
+    if (data.startsWith("\xFF\xFE"))
         return {seUTF16LE, true};
-    if (head.startsWith("\xFE\xFF"))
+    if (data.startsWith("\xFE\xFF"))
         return {seUTF16BE, true};
-    return {seAnsi, false};
+    TDetectedEncoding d{seAnsi, false};
+    d.PureAscii = scan == usAscii;
+    return d;
+}
+
+namespace {
+
+// The value of <meta charset="..."> (quotes optional); empty when none.
+QByteArrayView metaCharset(QByteArrayView text)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype m = indexOfCI(text, "<meta", from);
+        if (m < 0)
+            return {};
+        const qsizetype close = text.indexOf('>', m);
+        const QByteArrayView tag = text.sliced(m, (close < 0 ? text.size() : close) - m);
+        qsizetype at = indexOfCI(tag, "charset", 5);
+        if (at >= 0) {
+            at += 7;
+            while (at < tag.size() && (tag[at] == ' ' || tag[at] == '\t'))
+                ++at;
+            if (at < tag.size() && tag[at] == '=') {
+                ++at;
+                while (at < tag.size() && (tag[at] == ' ' || tag[at] == '\t' || tag[at] == '"' || tag[at] == '\''))
+                    ++at;
+                qsizetype e = at;
+                while (e < tag.size() && tag[e] != '"' && tag[e] != '\'' && tag[e] != ' ' && tag[e] != ';'
+                       && tag[e] != '/' && tag[e] != '\t')
+                    ++e;
+                if (e > at)
+                    return tag.sliced(at, e - at);
+            }
+        }
+        if (close < 0)
+            return {};
+        from = close;
+    }
+}
+
+} // namespace
+
+TSynEncoding AsciiFileEncoding(QByteArrayView bytes, TSynEncoding fallback)
+{
+    // Only a value that names an encoding counts: UTF-16 gives UTF-8 (the
+    // bytes are no UTF-16), Latin-1 and 1252 give 1252. Scripts write
+    // headers too ("charset=' . $charset . '"), naming nothing.
+    const auto named = [](QByteArrayView value, TSynEncoding *enc) {
+        const QByteArray v = value.toByteArray().trimmed().toLower();
+        if (v == "utf-8" || v == "utf8" || v == "utf-16" || v == "utf-16le" || v == "utf-16be")
+            *enc = seUTF8; // an ASCII file is no UTF-16 file, whatever it says
+        else if (v == "iso-8859-1" || v == "latin1" || v == "iso-8859-15" || v == "windows-1252" || v == "cp1252")
+            *enc = seAnsi;
+        else
+            return false;
+        return true;
+    };
+    TSynEncoding enc = fallback;
+    const TCharsetValue v = FindCharsetValueUtf8(bytes);
+    if (v.Found && named(bytes.sliced(v.Start, v.Length), &enc))
+        return enc;
+    const QByteArrayView meta = metaCharset(bytes);
+    if (!meta.isEmpty() && named(meta, &enc))
+        return enc;
+    return fallback;
 }
 
 QByteArray DecodeTextFile(QByteArray &&data, TTextFileFormat *info)
@@ -459,6 +566,7 @@ QByteArray DecodeTextFileAs(QByteArray &&data, TDetectedEncoding det, TTextFileF
     inf = TTextFileFormat();
     inf.Encoding = det.Encoding;
     inf.HadBom = det.HasBom;
+    inf.PureAscii = det.PureAscii;
     QByteArray text;
     switch (det.Encoding) {
     case seUTF8:

@@ -2,12 +2,17 @@
 // Reading and writing document files: encoding detection, line breaks and
 // the conversion to and from the UTF-8 bytes the editor holds.
 //
-// Detection looks at no more than the first 16384 bytes:
+// Detection:
 //   EF BB BF                  -> UTF-8 with mark
-//   well-formed UTF-8 (RFC 3629) with at least one complete multi-byte
-//   sequence before any invalid byte (a sequence cut off by the end of the
-//   examined bytes is invalid) -> UTF-8 without mark
+//   the first 16384 bytes hold a complete multi-byte sequence (RFC 3629)
+//   before any invalid byte   -> UTF-8 without mark (the quick look)
+//   no invalid byte in those, and the whole file is well-formed UTF-8 with
+//   at least one multi-byte sequence, wherever it lies -> UTF-8 without mark
 //   otherwise FF FE -> UTF-16 LE, FE FF -> UTF-16 BE, else ANSI (1252).
+// A page whose first non-ASCII character comes late is still UTF-8: taking
+// it as 1252 would garble it at the next save. A file of ASCII bytes only
+// says nothing about its encoding; PureAscii tells callers so, and
+// AsciiFileEncoding picks the one it is written in when it gets more.
 // Line break: CR LF when both CR and LF occur (or none), CR or LF when only
 // that one occurs, U+2028 only when the file has neither CR nor LF.
 // The editor text keeps the file's final break (or its absence) as it is.
@@ -24,6 +29,7 @@ inline constexpr qsizetype kDetectBytes = 16384;
 struct TDetectedEncoding {
     TSynEncoding Encoding = seAnsi;
     bool HasBom = false;
+    bool PureAscii = false; // no mark and no byte above 7F (Encoding is seAnsi)
     int BomLength() const
     {
         if (!HasBom)
@@ -32,15 +38,29 @@ struct TDetectedEncoding {
     }
 };
 
-// Only the first kDetectBytes bytes of data are looked at.
+// The whole of data is the file.
 TDetectedEncoding DetectEncoding(QByteArrayView data);
-// True when the bytes hold a complete multi-byte sequence before any invalid
-// byte (the rule of step 2 above).
+// What the first kDetectBytes bytes of a file tell: UTF-8 (a complete
+// multi-byte sequence before any invalid byte), not UTF-8 (an invalid byte
+// first), or nothing yet (ASCII only, or a sequence cut off at the end of
+// the bytes looked at): then only the whole file decides.
+enum THeadVerdict { hvUtf8, hvNotUtf8, hvUndecided };
+THeadVerdict Utf8HeadVerdict(QByteArrayView data);
+// True when the head says UTF-8 (the quick look above).
 bool LooksLikeUtf8(QByteArrayView head);
+
+// The encoding a file of ASCII bytes only is written in when text outside
+// ASCII goes into it: the one its charset header names (Content-Type meta
+// header, else <meta charset>), else fallback as given (the project's
+// encoding; UTF-8 where there is no project). A header naming UTF-16 gives
+// UTF-8 (the bytes are not UTF-16), one naming Latin-1 or 1252 gives 1252;
+// a value naming neither (a script building a header) does not count.
+TSynEncoding AsciiFileEncoding(QByteArrayView bytes, TSynEncoding fallback);
 
 struct TTextFileFormat {
     TSynEncoding Encoding = seAnsi;
     bool HadBom = false;
+    bool PureAscii = false; // see TDetectedEncoding
     TLineBreak LineBreak = lbCRLF;
     bool FinalBreak = false;
     // Problems that did not stop the load (an odd UTF-16 length, ...), for

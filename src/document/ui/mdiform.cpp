@@ -553,6 +553,21 @@ bool TMDIForm::GetCommaMode() const
 
 // ---------------------------------------------------------------- files
 
+TSynEncoding TMDIForm::DetectedOf(const TTextFileFormat &info) const
+{
+    if (!info.PureAscii)
+        return info.Encoding;
+    // The header is ASCII too, so the editor's text shows it as the file has
+    // it. A page without one is in the document's encoding (the project's):
+    // nothing to convert, nothing to mark.
+    if (FileType == ftHtml)
+        return AsciiFileEncoding(TextBuffer->Utf8View(), Encoding);
+    // Other files are written in what they are taken for: never UTF-16,
+    // which would rewrite every byte.
+    const TSynEncoding e = AsciiFileEncoding(TextBuffer->Utf8View(), AsciiEncoding);
+    return e == seAnsi ? seAnsi : seUTF8;
+}
+
 void TMDIForm::EncodingDecision(TSynEncoding detected, bool reload)
 {
     if (FileType != ftHtml) {
@@ -588,7 +603,7 @@ bool TMDIForm::LoadText(const QString &fileName)
             Status = tsOld;
             setWindowTitle(fileName);
         }
-        EncodingDecision(info.Encoding, false);
+        EncodingDecision(DetectedOf(info), false);
         FOwner->ShowStatus(false);
         FormActivate();
     }
@@ -620,7 +635,7 @@ bool TMDIForm::ReLoadText(bool askIfModified)
     } else {
         FFileInfo = info;
         TimeStamp = FileTimeStamp(TextName);
-        EncodingDecision(info.Encoding, true);
+        EncodingDecision(DetectedOf(info), true);
         TextBuffer->SetCaretXY(caret);
     }
     TextBuffer->EndUpdate();

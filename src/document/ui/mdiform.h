@@ -131,6 +131,11 @@ public:
     qint64 DeclinedStamp = 0;
     TSynEncoding Encoding = seAnsi;
     bool UseBom = true;
+    // The encoding a loaded file of ASCII bytes only is taken to be when its
+    // charset header names none: the project's, UTF-8 without a project.
+    // Such a file says nothing of its own, and the first character beyond
+    // ASCII typed into it must come out the way the site expects.
+    TSynEncoding AsciiEncoding = seUTF8;
     int TextDateFormat() const { return FTextDateFormat; }
     void SetTextDateFormat(int v) { FTextDateFormat = v; }
     int TextLangId() const { return FTextLangId; }
@@ -282,6 +287,8 @@ private:
     void CreateActions();
     void CreateLayout();
     void EncodingDecision(TSynEncoding detected, bool reload);
+    // The encoding a load found, with a file of ASCII bytes only settled.
+    TSynEncoding DetectedOf(const TTextFileFormat &info) const;
     bool CheckAnsi(); // false: cancelled
     bool ConfirmOverwriteOfExternalChange(); // false: the user declined
     void TextBufferStatusChange(int changes);

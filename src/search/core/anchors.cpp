@@ -52,9 +52,15 @@ QString linkTextOf(QStringView t)
             if (close < 0)
                 break; // an unclosed tag ends the text
             i = close;
-        } else if (c == QLatin1Char('\r') || c == QChar(0x00A0)) {
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            // A blank where the line broke, whichever break the file uses:
+            // "Back" and "to the top" on two lines stay two words.
             out += QLatin1Char(' ');
-        } else if (c != QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QChar(0x00A0)) {
+            out += QLatin1Char(' ');
+        } else {
             out += c;
         }
     }

@@ -611,12 +611,18 @@ public:
     }
     int Line() const { return FLine; }
     qsizetype LineStart() const { return FLineStart; }
+    // Found once per line: a long line with many hits is not walked again
+    // for each of them.
     qsizetype LineEnd() const
     {
-        qsizetype e = FLineStart;
-        while (e < FSize && FData[e] != Unit('\n') && FData[e] != Unit('\r'))
-            ++e;
-        return e;
+        if (FEndOf != FLineStart || FEnd < 0) {
+            qsizetype e = std::max(FLineStart, FPos);
+            while (e < FSize && FData[e] != Unit('\n') && FData[e] != Unit('\r'))
+                ++e;
+            FEnd = e;
+            FEndOf = FLineStart;
+        }
+        return FEnd;
     }
 
 private:
@@ -625,6 +631,7 @@ private:
     qsizetype FPos = 0;
     int FLine = 1;
     qsizetype FLineStart = 0;
+    mutable qsizetype FEnd = -1, FEndOf = -1;
 };
 
 QString decodeUnits(TUnitKind kind, const void *data, qsizetype from, qsizetype to)
@@ -642,34 +649,135 @@ qsizetype unitsToColumns(TUnitKind kind, const void *data, qsizetype from, qsize
     return to - from;
 }
 
-int firstNonBlankColumn(const QString &line)
+// The number of lines that hold at least one of ranges (in order): a
+// break between two hits starts another line.
+template <typename Unit>
+int linesWithHits(const Unit *data, const QList<TMatch> &ranges)
 {
-    for (qsizetype i = 0; i < line.size(); ++i)
-        if (line[i] != QLatin1Char(' ') && line[i] != QLatin1Char('\t'))
-            return int(i + 1);
-    return 0;
+    int lines = 0;
+    qsizetype prevEnd = -1;
+    for (const TMatch &r : ranges) {
+        bool newLine = prevEnd < 0;
+        for (qsizetype i = prevEnd; !newLine && i < r.Begin; ++i)
+            newLine = data[i] == Unit('\n') || data[i] == Unit('\r');
+        lines += newLine ? 1 : 0;
+        prevEnd = std::max(r.End, prevEnd);
+    }
+    return lines;
 }
 
-// Hits of a text from its (begin, end) unit ranges.
+// How much of a line a hit entry shows on each side of the hit: enough to
+// read the hit in its place, and a minified file's one long line is not
+// copied once per hit.
+constexpr qsizetype kExcerptUnits = 100;
+
+// Builds the hits of a text from its (begin, end) unit ranges, in order.
+// Every line is walked once however many hits it holds: the line end, the
+// first non-blank column and each column come from the previous hit's.
+template <typename Unit>
+class THitMaker {
+public:
+    THitMaker(TUnitKind kind, const Unit *data, qsizetype size) : FKind(kind), FData(data), FSize(size), FCur(data, size) {}
+
+    TSearchHit Make(const TMatch &r)
+    {
+        FCur.AdvanceTo(r.Begin);
+        TSearchHit h;
+        h.Line = FCur.Line();
+        const qsizetype ls = FCur.LineStart(), le = FCur.LineEnd();
+        if (ls != FColLine) {
+            FColLine = ls;
+            FColAt = ls;
+            FColUnits = 0;
+            qsizetype i = ls;
+            while (i < le && (FData[i] == Unit(' ') || FData[i] == Unit('\t')))
+                ++i;
+            FSpaces = i < le ? int(i - ls + 1) : 0;
+        }
+        h.Column = int(ColumnAt(r.Begin)) + 1;
+        h.Pos.BBegin = TBufferCoord{h.Column, h.Line};
+        h.Pos.FSpaces = FSpaces;
+        // the excerpt: whole characters around the hit, within the line
+        qsizetype from = std::max(ls, r.Begin - kExcerptUnits);
+        qsizetype to = std::min(le, std::max(r.End, r.Begin) + kExcerptUnits);
+        from = CharStart(from, ls);
+        to = CharStart(to, ls);
+        if (to < std::min(le, r.End))
+            to = std::min(le, r.End);
+        h.LineText = decodeUnits(FKind, FData, from, to);
+        h.TextColumn = int(h.Column - unitsToColumns(FKind, FData, from, r.Begin));
+        h.CutBefore = from > ls;
+        h.CutAfter = to < le;
+        FCur.AdvanceTo(r.End);
+        if (FCur.LineStart() == ls)
+            h.Pos.BEnd = TBufferCoord{int(ColumnAt(r.End)) + 1, h.Line};
+        else
+            h.Pos.BEnd = TBufferCoord{int(unitsToColumns(FKind, FData, FCur.LineStart(), r.End)) + 1, FCur.Line()};
+        return h;
+    }
+
+private:
+    // Columns from the line start to pos (forward from the last one asked).
+    qsizetype ColumnAt(qsizetype pos)
+    {
+        if (pos < FColAt) {
+            FColAt = FColLine;
+            FColUnits = 0;
+        }
+        FColUnits += unitsToColumns(FKind, FData, FColAt, pos);
+        FColAt = pos;
+        return FColUnits;
+    }
+    // pos moved back to the start of the character it falls into.
+    qsizetype CharStart(qsizetype pos, qsizetype floor) const
+    {
+        if (pos >= FSize)
+            return pos;
+        if (FKind == ukUtf8) {
+            for (int k = 0; k < 3 && pos > floor && (static_cast<unsigned char>(FData[pos]) & 0xC0) == 0x80; ++k)
+                --pos;
+        } else if (FKind == ukUtf16 && pos > floor && QChar::isLowSurrogate(char16_t(FData[pos]))) {
+            --pos;
+        }
+        return pos;
+    }
+
+    TUnitKind FKind;
+    const Unit *FData;
+    qsizetype FSize;
+    TLineCursor<Unit> FCur;
+    qsizetype FColLine = -1, FColAt = 0, FColUnits = 0;
+    int FSpaces = 0;
+};
+
+// The hits of ranges, handed over in batches so that a file with very many
+// hits needs no list of all of them.
+constexpr qsizetype kHitBatch = 4096;
+
+template <typename Unit, typename Sink>
+void makeHits(TUnitKind kind, const Unit *data, qsizetype size, const QList<TMatch> &ranges, Sink &&sink)
+{
+    THitMaker<Unit> maker(kind, data, size);
+    QList<TSearchHit> batch;
+    batch.reserve(std::min<qsizetype>(ranges.size(), kHitBatch));
+    for (const TMatch &r : ranges) {
+        batch.append(maker.Make(r));
+        if (batch.size() == kHitBatch) {
+            sink(std::move(batch));
+            batch = QList<TSearchHit>();
+            batch.reserve(kHitBatch);
+        }
+    }
+    if (!batch.isEmpty())
+        sink(std::move(batch));
+}
+
 template <typename Unit>
 QList<TSearchHit> hitsOf(TUnitKind kind, const Unit *data, qsizetype size, const QList<TMatch> &ranges)
 {
     QList<TSearchHit> out;
     out.reserve(ranges.size());
-    TLineCursor<Unit> cur(data, size);
-    for (const TMatch &r : ranges) {
-        cur.AdvanceTo(r.Begin);
-        TSearchHit h;
-        h.Line = cur.Line();
-        const qsizetype ls = cur.LineStart(), le = cur.LineEnd();
-        h.LineText = decodeUnits(kind, data, ls, le);
-        h.Column = int(unitsToColumns(kind, data, ls, r.Begin)) + 1;
-        h.Pos.BBegin = TBufferCoord{h.Column, h.Line};
-        h.Pos.FSpaces = firstNonBlankColumn(h.LineText);
-        cur.AdvanceTo(r.End);
-        h.Pos.BEnd = TBufferCoord{int(unitsToColumns(kind, data, cur.LineStart(), r.End)) + 1, cur.Line()};
-        out.append(std::move(h));
-    }
+    makeHits(kind, data, size, ranges, [&](QList<TSearchHit> &&b) { out.append(std::move(b)); });
     return out;
 }
 
@@ -815,7 +923,7 @@ public:
 
     // The rest of the file appended to buf from its size on. False with
     // *error set.
-    bool ReadRest(QByteArray &buf, QString *error)
+    bool ReadRest(QByteArray &buf, QString *error, const std::function<bool()> &cancelled = {})
     {
         qsizetype got = buf.size();
         // one byte more than the size, so that the end is seen without growing
@@ -823,7 +931,7 @@ public:
         while (true) {
             if (got == buf.size())
                 buf.resize(buf.size() + std::max<qsizetype>(buf.size(), kPiece));
-            const qsizetype n = Read(buf.data() + got, buf.size() - got, error);
+            const qsizetype n = Read(buf.data() + got, std::min<qsizetype>(buf.size() - got, qsizetype(4) << 20), error);
             if (n < 0) {
                 buf.resize(got);
                 return false;
@@ -831,6 +939,11 @@ public:
             if (n == 0)
                 break;
             got += n;
+            if (cancelled && cancelled()) {
+                buf.resize(got);
+                *error = QStringLiteral("cancelled");
+                return false;
+            }
         }
         buf.resize(got);
         return true;
@@ -903,6 +1016,8 @@ public:
         // character that folds into one of its letters: four bytes at most)
         FCarry = std::max<qsizetype>(req.SearchText.toUtf8().size() - 1, 3);
         M.BuildPrefilters();
+        for (const QString &f : req.KeepFiles)
+            FKeep.insert(QFileInfo(f).absoluteFilePath());
     }
 
     bool Cancelled() const { return FCancelled || (Cancel && Cancel->load(std::memory_order_relaxed)); }
@@ -925,6 +1040,11 @@ public:
             ++res.FilesSearched;
             return DoUnits(ukUtf16, reinterpret_cast<const char16_t *>(src.Text.utf16()), src.Text.size(), nullptr,
                            res, out, found);
+        }
+        if (R.Replace && !FKeep.isEmpty() && FKeep.contains(QFileInfo(src.FileName).absoluteFilePath())) {
+            Message(res, tl("The file \"%1\" was not changed: its document has changes that are not saved.")
+                             .arg(nativeName(src.FileName)));
+            return true;
         }
         QString error;
         bool missing = false;
@@ -952,7 +1072,12 @@ public:
             ++res.FilesSearched;
             break;
         }
-        const TDetectedEncoding enc = DetectEncoding(FBuf);
+        TDetectedEncoding enc = DetectEncoding(FBuf);
+        // A file of ASCII bytes only is written in the encoding its header
+        // names, else the project's: the same bytes either way, unless the
+        // replacement brings in other characters.
+        if (enc.PureAscii && R.Replace && AsciiFileEncoding(FBuf, R.AsciiEncoding) != seAnsi)
+            enc.Encoding = seUTF8;
         out.Encoding = enc.Encoding;
         out.HadBom = enc.HasBom;
         FCanonicalRoot = canonicalRoot;
@@ -964,14 +1089,18 @@ public:
                            &enc, res, out, found);
         case seUTF16LE:
         case seUTF16BE: {
+            // searched where it lies, its bytes turned into this machine's
+            // order for the search and back before anything compares them
             const qsizetype n = (FBuf.size() - bom) / 2;
-            FUnits.resize(n);
-            const auto *s = reinterpret_cast<const unsigned char *>(FBuf.constData() + bom);
-            const bool be = enc.Encoding == seUTF16BE;
-            char16_t *d = reinterpret_cast<char16_t *>(FUnits.data());
-            for (qsizetype i = 0; i < n; ++i)
-                d[i] = be ? char16_t(s[2 * i] << 8 | s[2 * i + 1]) : char16_t(s[2 * i] | s[2 * i + 1] << 8);
-            return DoUnits(ukUtf16, reinterpret_cast<const char16_t *>(FUnits.utf16()), n, &enc, res, out, found);
+            FSwapped = swapsUnits(enc.Encoding);
+            if (FSwapped)
+                swapUnits(FBuf.data() + bom, n);
+            const bool goOn = DoUnits(ukUtf16, reinterpret_cast<const char16_t *>(FBuf.constData() + bom), n, &enc,
+                                      res, out, found);
+            if (FSwapped)
+                swapUnits(FBuf.data() + bom, n);
+            FSwapped = false;
+            return goOn;
         }
         }
         return true;
@@ -999,23 +1128,58 @@ private:
             fill += n;
         }
         const QByteArrayView head(FBuf.constData(), fill);
-        const TDetectedEncoding enc = DetectEncoding(head);
+        // The head tells the encoding, unless it is ASCII only: then the
+        // file is UTF-8 or 1252 by what comes later, and a candidate of
+        // either counts.
+        TDetectedEncoding enc;
+        bool either = false;
+        if (end) {
+            enc = DetectEncoding(head);
+        } else if (head.startsWith("\xEF\xBB\xBF")) {
+            enc = {seUTF8, true};
+        } else {
+            switch (Utf8HeadVerdict(head)) {
+            case hvUtf8:
+                enc = {seUTF8, false};
+                break;
+            case hvNotUtf8:
+                enc = head.startsWith("\xFF\xFE")   ? TDetectedEncoding{seUTF16LE, true}
+                      : head.startsWith("\xFE\xFF") ? TDetectedEncoding{seUTF16BE, true}
+                                                      : TDetectedEncoding{seAnsi, false};
+                break;
+            case hvUndecided:
+                enc = {seAnsi, false};
+                either = true;
+                break;
+            }
+        }
         if (isBinary(head, enc))
             return roBinary;
         const TUnitKind kind = enc.Encoding == seUTF8 ? ukUtf8 : enc.Encoding == seAnsi ? ukAnsi : ukUtf16;
-        const TMatcher::TPrefilter &pre = M.Prefilter(kind);
-        if (pre.Impossible)
+        const TMatcher::TPrefilter *pres[2] = {&M.Prefilter(kind), either ? &M.Prefilter(ukUtf8) : nullptr};
+        bool wholeNeeded = false, possible = false;
+        std::vector<const TByteFinder *> any;
+        bool traps = false;
+        for (const TMatcher::TPrefilter *pre : pres) {
+            if (!pre || pre->Impossible)
+                continue;
+            possible = true;
+            wholeNeeded |= pre->Any.empty();
+            any.insert(any.end(), pre->Any.begin(), pre->Any.end());
+            traps |= pre->Traps;
+        }
+        if (!possible)
             return roNoHit;
         // Without finders the full path needs the whole file; with them,
         // a window that holds no candidate makes room for the next piece,
         // keeping the bytes a candidate across the border could begin with.
         qsizetype from = enc.BomLength(), offset = 0;
-        bool candidate = pre.Any.empty();
+        bool candidate = wholeNeeded;
         while (!candidate) {
             const auto *w = reinterpret_cast<const unsigned char *>(FBuf.constData());
-            candidate = std::any_of(pre.Any.begin(), pre.Any.end(),
+            candidate = std::any_of(any.begin(), any.end(),
                                     [&](const TByteFinder *f) { return f->Find(w, fill, from) >= 0; })
-                        || (pre.Traps && M.HasFoldTraps(QByteArrayView(FBuf.constData() + from, fill - from)));
+                        || (traps && M.HasFoldTraps(QByteArrayView(FBuf.constData() + from, fill - from)));
             if (candidate)
                 break;
             if (end)
@@ -1040,8 +1204,8 @@ private:
             fill = 0;
         }
         FBuf.resize(fill);
-        if (!end && !FReader.ReadRest(FBuf, error))
-            return roError;
+        if (!end && !FReader.ReadRest(FBuf, error, [this] { return Cancelled(); }))
+            return Cancelled() ? roNoHit : roError;
         return roWhole;
     }
 
@@ -1061,8 +1225,9 @@ private:
         if (!R.Replace) {
             found = true;
             out.HitCount = int(FRanges.size());
-            if (!R.CountOnly)
-                out.Hits = hitsOf(kind, data, size, FRanges);
+            if (R.CountLines)
+                out.HitLines = linesWithHits(data, FRanges);
+            Deliver(kind, data, size, FRanges, out);
             return true;
         }
         // the replacement in the text's units
@@ -1084,23 +1249,35 @@ private:
             repl = reinterpret_cast<const Unit *>(FReplAnsi.constData());
             replLen = FReplAnsi.size();
         }
-        // build the new text; the new ranges are those of the inserted text
-        std::basic_string<Unit> text;
-        text.reserve(size_t(size + FRanges.size() * std::max<qsizetype>(replLen - (FRanges[0].End - FRanges[0].Begin), 0)));
+        // The new text goes straight into the bytes to write, behind the
+        // file's mark: the file and this one copy are all a rewrite holds.
+        const qsizetype bom = enc ? enc->BomLength() : 0;
+        const qsizetype grow = std::max<qsizetype>(replLen - (FRanges[0].End - FRanges[0].Begin), 0);
+        FOut.clear();
+        FOut.reserve(bom + (size + FRanges.size() * grow) * qsizetype(sizeof(Unit)) + 1);
+        FOut.append(FBuf.constData(), bom);
+        auto put = [this](const Unit *p, qsizetype n) {
+            FOut.append(reinterpret_cast<const char *>(p), n * qsizetype(sizeof(Unit)));
+        };
+        auto outSize = [this, bom] { return (FOut.size() - bom) / qsizetype(sizeof(Unit)); };
+        auto outData = [this, bom] { return reinterpret_cast<const Unit *>(FOut.constData() + bom); };
         QList<TMatch> done;
         qsizetype at = 0, lineStartOut = 0;
         TReplaceReply reply = rrNo;
         for (const TMatch &m : std::as_const(FRanges)) {
             // copy up to the hit, remembering where the current line starts in the new text
-            for (qsizetype i = at; i < m.Begin; ++i) {
-                const Unit c = data[i];
-                text.push_back(c);
-                if (c == Unit('\n') || (c == Unit('\r') && (i + 1 >= size || data[i + 1] != Unit('\n'))))
-                    lineStartOut = qsizetype(text.size());
+            const qsizetype base = outSize();
+            for (qsizetype i = m.Begin; i > at; --i) {
+                const Unit c = data[i - 1];
+                if (c == Unit('\n') || (c == Unit('\r') && (i >= size || data[i] != Unit('\n')))) {
+                    lineStartOut = base + (i - at);
+                    break;
+                }
             }
+            put(data + at, m.Begin - at);
             at = m.Begin;
             if (R.Confirm && reply != rrAllInFile) {
-                reply = Ask(kind, text, lineStartOut, data, size, m, out.FileName);
+                reply = Ask(kind, outData(), outSize(), lineStartOut, data, size, m, out.FileName);
                 if (reply == rrCancel) {
                     FCancelled = true;
                     return false;
@@ -1108,60 +1285,77 @@ private:
             }
             if (R.Confirm && reply == rrNo)
                 continue; // the original text is copied with the next piece
-            const qsizetype b = qsizetype(text.size());
-            text.append(repl, size_t(replLen));
-            done.append(TMatch{b, qsizetype(text.size())});
+            const qsizetype b = outSize();
+            put(repl, replLen);
+            done.append(TMatch{b, outSize()});
             at = m.End;
             for (qsizetype i = 0; i < replLen; ++i)
                 if (repl[i] == Unit('\n') || repl[i] == Unit('\r'))
                     lineStartOut = b + i + 1;
         }
-        text.append(data + at, size_t(size - at));
+        put(data + at, size - at);
         if (done.isEmpty())
             return true;
         out.HitCount = int(done.size());
         out.Replaced = int(done.size());
-        if (!R.CountOnly)
-            out.Hits = hitsOf(kind, text.data(), qsizetype(text.size()), done);
+        if (R.CountLines)
+            out.HitLines = linesWithHits(outData(), done);
         if (!enc) {
             // a supplied text: handed back, not written
-            out.NewText = QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+            Deliver(kind, outData(), outSize(), done, out);
+            out.NewText = QString(reinterpret_cast<const QChar *>(outData()), outSize());
             found = true;
             return true;
         }
         if (R.DryRun) {
+            Deliver(kind, outData(), outSize(), done, out);
             found = true;
             return true;
         }
-        // the new bytes: mark and every byte outside the hits as they were
-        QByteArray bytes;
-        const qsizetype bom = enc->BomLength();
-        if (kind == ukUtf16) {
-            bytes.reserve(bom + qsizetype(text.size()) * 2 + 1);
-            bytes.append(FBuf.constData(), bom);
-            const bool be = enc->Encoding == seUTF16BE;
-            for (const Unit u : text) {
-                const char16_t c = char16_t(u);
-                bytes.append(char(be ? c >> 8 : c & 0xFF));
-                bytes.append(char(be ? c & 0xFF : c >> 8));
-            }
-            if ((FBuf.size() - bom) & 1)
-                bytes.append(FBuf.back()); // an odd last byte stays
-        } else {
-            bytes.reserve(bom + qsizetype(text.size()));
-            bytes.append(FBuf.constData(), bom);
-            bytes.append(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+        // Nothing is written after a cancel; a file written is done.
+        if (Cancelled())
+            return false;
+        // UTF-16 goes back into the file's byte order; an odd last byte stays.
+        if (kind == ukUtf16 && FSwapped)
+            swapUnits(FOut.data() + bom, outSize());
+        if (kind == ukUtf16 && ((FBuf.size() - bom) & 1))
+            FOut.append(FBuf.back());
+        if (FSwapped)
+            swapUnits(FBuf.data() + bom, (FBuf.size() - bom) / 2); // as on disk, for the comparison
+        const bool written = Write(out.FileName, FOut, res);
+        if (FSwapped) {
+            swapUnits(FBuf.data() + bom, (FBuf.size() - bom) / 2);
+            if (kind == ukUtf16)
+                swapUnits(FOut.data() + bom, outSize());
         }
-        if (Write(out.FileName, bytes, res)) {
+        if (written) {
             out.Written = true;
             ++res.FilesWritten;
             found = true;
+            Deliver(kind, outData(), outSize(), done, out);
         }
+        FOut.clear();
         return true;
     }
 
+    // The hits of ranges into out, or to the observer as they are made.
     template <typename Unit>
-    TReplaceReply Ask(TUnitKind kind, const std::basic_string<Unit> &text, qsizetype lineStartOut, const Unit *data,
+    void Deliver(TUnitKind kind, const Unit *data, qsizetype size, const QList<TMatch> &ranges, TFileHits &out)
+    {
+        if (R.CountOnly)
+            return;
+        if (!R.StreamHits) {
+            out.Hits = hitsOf(kind, data, size, ranges);
+            return;
+        }
+        makeHits(kind, data, size, ranges, [&](QList<TSearchHit> &&batch) {
+            if (Obs)
+                Obs->HitsFound(out.FileName, batch);
+        });
+    }
+
+    template <typename Unit>
+    TReplaceReply Ask(TUnitKind kind, const Unit *text, qsizetype textSize, qsizetype lineStartOut, const Unit *data,
                       qsizetype size, const TMatch &m, const QString &fileName)
     {
         TReplaceQuestion q;
@@ -1171,12 +1365,23 @@ private:
         qsizetype le = m.Begin;
         while (le < size && data[le] != Unit('\n') && data[le] != Unit('\r'))
             ++le;
-        q.LineText = decodeUnits(kind, text.data(), lineStartOut, qsizetype(text.size()))
-                     + decodeUnits(kind, data, m.Begin, le);
-        TLineCursor<Unit> cur(text.data(), qsizetype(text.size()));
-        cur.AdvanceTo(qsizetype(text.size()));
-        q.Line = cur.Line();
-        q.Column = int(unitsToColumns(kind, text.data(), lineStartOut, qsizetype(text.size()))) + 1;
+        // Of a long line the part around the match, as in the hit entries.
+        const qsizetype from = std::max(lineStartOut, textSize - kExcerptUnits);
+        const qsizetype to = std::min(le, m.End + kExcerptUnits);
+        q.LineText = (from > lineStartOut ? QString(QChar(0x2026)) : QString()) + decodeUnits(kind, text, from, textSize)
+                     + decodeUnits(kind, data, m.Begin, to) + (to < le ? QString(QChar(0x2026)) : QString());
+        // lines counted from the last question on
+        if (FAskText != static_cast<const void *>(text) || FAskAt > textSize) {
+            FAskText = text;
+            FAskAt = 0;
+            FAskLine = 1;
+        }
+        for (qsizetype i = FAskAt; i < textSize; ++i)
+            if (text[i] == Unit('\n') || (text[i] == Unit('\r') && (i + 1 >= textSize || text[i + 1] != Unit('\n'))))
+                ++FAskLine;
+        FAskAt = textSize;
+        q.Line = FAskLine;
+        q.Column = int(unitsToColumns(kind, text, lineStartOut, textSize)) + 1;
         return Obs ? Obs->ConfirmReplace(q) : rrYes;
     }
 
@@ -1197,18 +1402,61 @@ private:
         if (!(perms & QFileDevice::WriteUser)
             || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
             return fail(tl("The file \"%1\" was not changed: it is read-only.").arg(name));
+        // A new file renamed over one with other names would leave those
+        // names with the old text.
+        if (HardLinkCount(fileName) > 1)
+            return fail(tl("The file \"%1\" was not changed: it has more than one name (hard links), "
+                           "and a rewrite would part them.").arg(name));
         // Another program may have changed the file since it was read (a
         // confirmation can take long): its hits would no longer be where
-        // they were found.
-        QByteArray now;
+        // they were found. Compared piece by piece, not read whole again.
         QString error;
-        TFileReader reader;
-        if (!reader.ReadWhole(fileName, now, &error, nullptr) || now != FBuf)
+        if (!SameAsOnDisk(fileName))
             return fail(tl("The file \"%1\" was not changed: another program changed it during the search.")
                             .arg(name));
         if (!WriteFileAtomic(fileName, bytes, &error))
             return fail(tl("The file \"%1\" could not be written:\n%2").arg(name, error));
         return true;
+    }
+
+    bool SameAsOnDisk(const QString &fileName)
+    {
+        QString error;
+        TFileReader reader;
+        if (!reader.Open(fileName, &error, nullptr))
+            return false;
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        qsizetype at = 0;
+        while (true) {
+            const qsizetype n = reader.Read(piece.data(), kPiece, &error);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return at == FBuf.size();
+            if (at + n > FBuf.size() || memcmp(piece.constData(), FBuf.constData() + at, size_t(n)) != 0)
+                return false;
+            at += n;
+        }
+    }
+
+    static int HardLinkCount(const QString &fileName)
+    {
+#ifdef Q_OS_UNIX
+        struct stat st;
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
+            return int(st.st_nlink);
+#endif
+        return 1;
+    }
+
+    static bool swapsUnits(TSynEncoding enc)
+    {
+        return (enc == seUTF16BE) == (QSysInfo::ByteOrder == QSysInfo::LittleEndian);
+    }
+    static void swapUnits(char *p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            std::swap(p[2 * i], p[2 * i + 1]);
     }
 
     const TFileSearchRequest &R;
@@ -1217,37 +1465,69 @@ private:
     TMatcher M;
     TFileReader FReader;
     qsizetype FCarry = 3;
-    QByteArray FBuf, FReplUtf8, FReplAnsi;
+    QByteArray FBuf, FOut, FReplUtf8, FReplAnsi;
     bool FReplAnsiOk = true;
-    QString FUnits;
+    QSet<QString> FKeep;
+    bool FSwapped = false; // FBuf's UTF-16 units are in this machine's order
+    const void *FAskText = nullptr;
+    qsizetype FAskAt = 0;
+    int FAskLine = 1;
     QList<TMatch> FRanges;
     QString FCanonicalRoot;
     bool FCancelled = false;
 };
 
-void collectInto(const QString &folder, const QString &canonical, const TTextFilter &filter, bool recursive,
-                 QSet<QString> &visited, QStringList &out, const std::atomic<bool> *cancel)
+// The extensions a type list names outright (masks without wildcards),
+// folded: a hidden file with one of them is meant.
+QStringList namedTypes(const TTextFilter &filter)
 {
-    if (cancel && cancel->load(std::memory_order_relaxed))
+    QStringList out;
+    if (filter.Regular())
+        return out;
+    for (const QString &mask : filter.Filter().split(filter.Separator(), Qt::SkipEmptyParts)) {
+        const QString m = mask.trimmed();
+        if (!m.isEmpty() && !m.contains(QLatin1Char('*')) && !m.contains(QLatin1Char('?'))
+            && !m.contains(QLatin1Char('[')) && !m.startsWith(QLatin1Char('+')))
+            out << m.toCaseFolded();
+    }
+    return out;
+}
+
+struct TCollect {
+    const TTextFilter &Filter;
+    bool Recursive;
+    THiddenFiles Hidden;
+    QStringList Named;
+    const std::atomic<bool> *Cancel;
+    QSet<QString> Visited;
+    QStringList Out;
+};
+
+void collectInto(const QString &folder, const QString &canonical, TCollect &c)
+{
+    if (c.Cancel && c.Cancel->load(std::memory_order_relaxed))
         return;
     QStringList dirs, files;
     QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    QList<bool> dirIsLink;
     while (it.hasNext()) {
         it.next();
         const QFileInfo fi = it.fileInfo();
+        const QString name = fi.fileName();
+        const bool hidden = name.startsWith(QLatin1Char('.'));
         if (fi.isDir()) {
-            if (recursive)
-                dirs << fi.fileName();
+            if (c.Recursive && (!hidden || c.Hidden == hfAll))
+                dirs << name;
         } else if (fi.isFile()) {
-            const QString name = fi.fileName();
-            if (!name.startsWith(QLatin1Char('~')) && filter.MatchesFilter(TTextFilter::ExtensionOf(name)))
+            const QString ext = TTextFilter::ExtensionOf(name);
+            if (hidden && c.Hidden != hfAll && (c.Hidden == hfSkip || !c.Named.contains(ext.toCaseFolded())))
+                continue;
+            if (!name.startsWith(QLatin1Char('~')) && c.Filter.MatchesFilter(ext))
                 files << name;
         }
     }
     auto byName = [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+        const int r = a.compare(b, Qt::CaseInsensitive);
+        return r != 0 ? r < 0 : a < b;
     };
     std::sort(dirs.begin(), dirs.end(), byName);
     std::sort(files.begin(), files.end(), byName);
@@ -1255,13 +1535,13 @@ void collectInto(const QString &folder, const QString &canonical, const TTextFil
         const QString path = folder + d;
         const QFileInfo fi(path);
         const QString canon = fi.isSymLink() ? fi.canonicalFilePath() : canonical + QLatin1Char('/') + d;
-        if (canon.isEmpty() || visited.contains(canon))
+        if (canon.isEmpty() || c.Visited.contains(canon))
             continue; // a link back into a folder already searched
-        visited.insert(canon);
-        collectInto(path + QLatin1Char('/'), canon, filter, recursive, visited, out, cancel);
+        c.Visited.insert(canon);
+        collectInto(path + QLatin1Char('/'), canon, c);
     }
     for (const QString &f : std::as_const(files))
-        out << folder + f;
+        c.Out << folder + f;
 }
 
 } // namespace
@@ -1271,12 +1551,17 @@ void collectInto(const QString &folder, const QString &canonical, const TTextFil
 QString TSearchHit::EntryText() const
 {
     QString line = LineText;
-    const int b = Pos.BBegin.Char - 1;
-    const int e = Pos.BEnd.Line == Pos.BBegin.Line ? Pos.BEnd.Char - 1 : -1;
+    const int b = Pos.BBegin.Char - TextColumn;
+    const int e = Pos.BEnd.Line == Pos.BBegin.Line ? Pos.BEnd.Char - TextColumn : -1;
     if (e >= b && e <= line.size())
         line.insert(e, QLatin1Char('|'));
     if (b >= 0 && b <= line.size())
         line.insert(b, QLatin1Char('|'));
+    const QChar ellipsis(0x2026);
+    if (CutBefore)
+        line.prepend(ellipsis);
+    if (CutAfter)
+        line.append(ellipsis);
     return QString::number(Line) + QStringLiteral(": ") + line.trimmed();
 }
 
@@ -1289,18 +1574,18 @@ QString TFileSearchResult::StatusText() const
     return tl("%1 matches found in\r\n%2 file(s)!").arg(Hits).arg(FilesWithHits);
 }
 
-QStringList CollectFiles(const QString &folder, const TTextFilter &filter, bool recursive, const std::atomic<bool> *cancel)
+QStringList CollectFiles(const QString &folder, const TTextFilter &filter, bool recursive, const std::atomic<bool> *cancel,
+                         THiddenFiles hidden)
 {
-    QStringList out;
     QString base = QDir::fromNativeSeparators(folder);
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QString canonical = QFileInfo(base).canonicalFilePath();
     if (canonical.isEmpty())
-        return out;
-    QSet<QString> visited{canonical};
-    collectInto(base, canonical, filter, recursive, visited, out, cancel);
-    return out;
+        return {};
+    TCollect c{filter, recursive, hidden, hidden == hfNamed ? namedTypes(filter) : QStringList(), cancel, {canonical}, {}};
+    collectInto(base, canonical, c);
+    return c.Out;
 }
 
 TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchObserver *observer,
@@ -1328,7 +1613,7 @@ TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchOb
         } else {
             canonicalRoot = dir.canonicalFilePath();
             const bool recursive = request.Scope == ssProjectFiles || request.SubFolders;
-            files = CollectFiles(request.Folder, filter, recursive, cancel);
+            files = CollectFiles(request.Folder, filter, recursive, cancel, request.Hidden);
         }
     }
     res.FilesTotal = int(sources.size() + files.size());
@@ -1349,18 +1634,26 @@ TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchOb
         TFileHits hits;
         bool found = false;
         const bool goOn = run.DoText(source, canonicalRoot, res, hits, found);
-        if (!goOn || run.Cancelled()) {
-            res.Cancelled = true; // this file's hits are dropped, it was not written
+        // A file written is done whenever the cancel came: it stays in the
+        // results (and the list of files to reload). Otherwise a cancel
+        // drops this file's hits; it was not written.
+        if ((!goOn || run.Cancelled()) && !hits.Written) {
+            res.Cancelled = true;
             break;
         }
         if (found) {
             ++res.FilesWithHits;
             res.Hits += hits.HitCount;
+            res.HitLines += hits.HitLines;
             res.Replaced += hits.Replaced;
             res.Files.append(std::move(hits));
         }
         if (observer)
             observer->FileDone(i, res.FilesTotal, source.FileName, found ? &res.Files.back() : nullptr);
+        if (!goOn || run.Cancelled()) {
+            res.Cancelled = true;
+            break;
+        }
     }
     if (res.FilesTotal == 0 && cancel && cancel->load())
         res.Cancelled = true;
@@ -1393,6 +1686,10 @@ struct TFileSearchJob::TImpl : TFileSearchObserver {
         if (hits)
             Q_EMIT Job->FileFound(*hits);
         Q_EMIT Job->Progress(index, total, fileName);
+    }
+    void HitsFound(const QString &fileName, const QList<TSearchHit> &hits) override
+    {
+        Q_EMIT Job->HitsFound(fileName, hits);
     }
     TReplaceReply ConfirmReplace(const TReplaceQuestion &q) override
     {
@@ -1435,6 +1732,7 @@ TFileSearchJob::TFileSearchJob(QObject *parent) : QObject(parent), d(std::make_u
 {
     d->Job = this;
     qRegisterMetaType<TFileHits>("TFileHits");
+    qRegisterMetaType<QList<TSearchHit>>("QList<TSearchHit>");
 }
 
 TFileSearchJob::~TFileSearchJob()

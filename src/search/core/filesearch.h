@@ -24,6 +24,12 @@
 
 enum TSearchScope { ssOpenFiles, ssProjectFiles, ssFolder };
 
+// Folders and files whose names begin with "." (version control, server
+// settings): a run over a folder leaves them out, and a replacement never
+// rewrites them, unless asked. hfNamed takes a hidden file when a mask of
+// the file types names its extension without wildcards ("htaccess").
+enum THiddenFiles { hfSkip, hfNamed, hfAll };
+
 // A document of scope ssOpenFiles. With HasText the text is searched as it
 // is (the editor's text) instead of the file; a replacement then comes back
 // in TFileHits::NewText and nothing is written.
@@ -42,11 +48,25 @@ struct TFileSearchRequest {
     bool Confirm = false;        // ask TFileSearchObserver::ConfirmReplace before each replacement
     bool DryRun = false;         // replace in memory, report, write nothing
     bool CountOnly = false;      // count hits; no line texts or positions are built
+    // Hits go to TFileSearchObserver::HitsFound in batches as they are made
+    // and are not kept in the result: a run then needs memory for one file,
+    // not for all its hits.
+    bool StreamHits = false;
+    bool CountLines = false;     // fill HitLines
+    // The encoding a file of ASCII bytes only gets when a replacement brings
+    // other characters into it and its charset header names none: the
+    // project's, UTF-8 without a project.
+    TSynEncoding AsciiEncoding = seUTF8;
 
     TSearchScope Scope = ssFolder;
     QList<TSearchSource> OpenFiles;  // ssOpenFiles, in window order
     QString Folder;                  // ssProjectFiles: the project folder; ssFolder: the folder
     bool SubFolders = true;          // ssFolder only (the project is always searched whole)
+    THiddenFiles Hidden = hfNamed;   // ssProjectFiles, ssFolder
+    // Files a replacement must leave alone, each reported: open documents
+    // with changes that are not saved (rewriting the file under them would
+    // set the editor and the disk against each other).
+    QStringList KeepFiles;
     // File types as the user writes them ("htm*,php"); empty: every file.
     QString FileTypes = QStringLiteral("htm*");
 };
@@ -54,9 +74,15 @@ struct TFileSearchRequest {
 struct TSearchHit {
     int Line = 1;        // of BBegin
     int Column = 1;      // of BBegin, UTF-16 units from 1
-    QString LineText;    // the whole line holding the hit (after the replacement), no break
+    // The line holding the hit (after the replacement), no break; of a long
+    // line only the part around the hit (a hundred characters each side),
+    // which begins at column TextColumn, cut before and/or after.
+    QString LineText;
+    int TextColumn = 1;
+    bool CutBefore = false, CutAfter = false;
     TTextBlockPos Pos;   // the hit (the inserted text after a replacement)
-    // "12: a |foo| b": line number, the line with "|" around the hit, trimmed.
+    // "12: a |foo| b": line number, the line with "|" around the hit, trimmed;
+    // "…" stands for the part of a long line that was left out.
     QString EntryText() const;
 };
 
@@ -65,6 +91,7 @@ struct TFileHits {
     TSynEncoding Encoding = seAnsi;
     bool HadBom = false;
     int HitCount = 0;            // also filled with CountOnly
+    int HitLines = 0;            // lines holding a hit, with CountLines
     QList<TSearchHit> Hits;
     int Replaced = 0;
     bool Written = false;        // the file was rewritten
@@ -77,6 +104,7 @@ struct TFileSearchResult {
     int FilesSearched = 0;
     int FilesWithHits = 0;
     int Hits = 0;
+    int HitLines = 0;            // lines holding a hit (grep -c's count), with CountLines
     int Replaced = 0;
     int FilesWritten = 0;
     int BinarySkipped = 0;       // not searched: a NUL byte in the first block
@@ -106,16 +134,19 @@ public:
     virtual void Started(int totalFiles) {}
     // After each file (index from 0); hits is null when the file had none.
     virtual void FileDone(int index, int total, const QString &fileName, const TFileHits *hits) {}
+    // With StreamHits: the hits of a file, in order, before its FileDone.
+    virtual void HitsFound(const QString &fileName, const QList<TSearchHit> &hits) {}
     virtual TReplaceReply ConfirmReplace(const TReplaceQuestion &question) { return rrYes; }
     virtual void Message(const QString &text) {}
 };
 
 // The files a folder run takes in, in the order they are searched: in each
 // folder the subfolders first (by name, recursing when asked), then its files
-// by name; names beginning with "~" are left out; the extension must pass
-// filter. Symbolic links to folders are followed once (no loops).
+// by name; names beginning with "~" are left out, hidden ones as hidden says;
+// the extension must pass filter. Symbolic links to folders are followed
+// once (no loops).
 QStringList CollectFiles(const QString &folder, const TTextFilter &filter, bool recursive,
-                         const std::atomic<bool> *cancel = nullptr);
+                         const std::atomic<bool> *cancel = nullptr, THiddenFiles hidden = hfNamed);
 
 // The whole run, on the calling thread. cancel may be null.
 TFileSearchResult RunFileSearch(const TFileSearchRequest &request, TFileSearchObserver *observer = nullptr,
@@ -148,6 +179,8 @@ Q_SIGNALS:
     void Started(int totalFiles);
     void Progress(int index, int total, const QString &fileName);
     void FileFound(const TFileHits &hits);
+    // The hits of a request with StreamHits, in batches, before FileFound.
+    void HitsFound(const QString &fileName, const QList<TSearchHit> &hits);
     void Message(const QString &text);
     void Finished();
 

@@ -158,11 +158,16 @@ TFindReplDialog::TFindReplDialog(QWidget *parent) : QDialog(parent)
     connect(cbWord, &QCheckBox::toggled, this, [this](bool on) { SetOption(ssoWholeWord, on); });
     connect(rbSelectedText, &QRadioButton::toggled, this, [this](bool on) { SetOption(ssoSelectedOnly, on); });
     connect(rbBackward, &QRadioButton::toggled, this, [this](bool on) { SetOption(ssoBackwards, on); });
+    // "from beginning" makes the next search start at the beginning; the
+    // bit is cleared after it, so later ones go on from the match.
     connect(rbFromCursor, &QRadioButton::toggled, this, [this](bool on) {
         fFromCursor = on;
+        SetOption(ssoEntireScope, !on);
         if (on)
             btnRepeat->hide();
     });
+    // Choosing it again (it may be chosen already) arms it again.
+    connect(rbFromBeginning, &QRadioButton::clicked, this, [this] { SetOption(ssoEntireScope, true); });
     UpdateButtons();
 }
 
@@ -264,13 +269,14 @@ void TFindReplDialog::btnSearchClick()
         UpdateHistory(cbxReplace);
         SetOption(ssoReplaceAll, false);
         SetOption(ssoReplace, true);
-        if (!fFromCursor)
-            SetOption(ssoEntireScope, true);
-        // "Continue" selected a match with the caret behind it: searching
-        // the other way once finds that very match.
+        // Not from the beginning again: each "Replace" goes on from the
+        // last one. "Continue" selected a match with the caret behind it:
+        // searching the other way once from there finds that very match.
         const TSynSearchOptions saved = fOptions;
-        if (fRepeat)
+        if (fRepeat) {
             fOptions ^= ssoBackwards;
+            fOptions &= ~TSynSearchOptions(ssoEntireScope);
+        }
         if (OnReplace)
             OnReplace();
         fOptions = (fOptions & ~TSynSearchOptions(ssoBackwards)) | (saved & ssoBackwards);
@@ -290,6 +296,9 @@ void TFindReplDialog::btnRepeatClick()
     } else if (OnFind) {
         OnFind();
     }
+    // A first search "from beginning" was this one; the next goes on.
+    if (!fFromCursor)
+        SetOption(ssoEntireScope, false);
     cbxSearch->setFocus();
 }
 

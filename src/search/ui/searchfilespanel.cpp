@@ -212,7 +212,11 @@ QString TSearchFilesPanel::ActiveExtension() const
 
 void TSearchFilesPanel::UpdateSearchScope()
 {
-    rbSearchOpen->setEnabled(Host->OpenDocumentsWithFile() > 0);
+    int withFile = 0;
+    for (const TSearchHost::TOpenDocument &d : Host->OpenDocuments(false))
+        if (d.Status != tsNew)
+            ++withFile;
+    rbSearchOpen->setEnabled(withFile > 0);
     rbSearchProject->setEnabled(Host->HasProjects());
     if (rbSearchProject->isEnabled() && !rbSearchOpen->isEnabled() && !rbSearchFolder->isChecked())
         rbSearchProject->setChecked(true);
@@ -297,7 +301,9 @@ void TSearchFilesPanel::btnStartSearchClick()
         r.at = FDialogPos;
         if (ShowMessage(r) != QMessageBox::Yes)
             return;
-        // The files on disk are what gets changed: the documents go there first.
+        // The files on disk are what gets changed: the documents go there
+        // first. One that is still modified afterwards (a failed or
+        // declined save) keeps its file out of the run.
         Host->SaveAll();
     }
     hcSearch->AddItem(search);
@@ -315,10 +321,16 @@ void TSearchFilesPanel::btnStartSearchClick()
     request.ReplaceText = hcReplace->currentText();
     request.Confirm = FReplaceRun && cbConfirm->isChecked();
     request.FileTypes = types;
+    request.AsciiEncoding = Host->AsciiEncoding();
+    request.StreamHits = true;
+    if (FReplaceRun)
+        for (const TSearchHost::TOpenDocument &d : Host->OpenDocuments())
+            if (d.Status != tsNew && d.Modified)
+                request.KeepFiles << d.FileName;
     bool folderMissing = false;
     if (rbSearchOpen->isChecked()) {
         request.Scope = ssOpenFiles;
-        for (const TSearchHost::TOpenDocument &d : Host->OpenDocuments()) {
+        for (const TSearchHost::TOpenDocument &d : Host->OpenDocuments(!FReplaceRun)) {
             if (d.Status == tsNew || d.FileName.isEmpty())
                 continue;
             TSearchSource source;
@@ -377,12 +389,17 @@ void TSearchFilesPanel::btnStartSearchClick()
     connect(FJob.get(), &TFileSearchJob::Progress, this, [this](int index, int, const QString &) {
         pbSearch->setValue(index);
     });
-    connect(FJob.get(), &TFileSearchJob::FileFound, this, [this](const TFileHits &hits) {
-        if (hits.Hits.isEmpty())
+    FLastFile.clear();
+    FLastNode = nullptr;
+    connect(FJob.get(), &TFileSearchJob::HitsFound, this, [this](const QString &fileName, const QList<TSearchHit> &hits) {
+        if (hits.isEmpty())
             return;
-        QTreeWidgetItem *file = Results->tvSearchresults->AddFile(QDir::toNativeSeparators(hits.FileName));
-        for (const TSearchHit &h : hits.Hits)
-            Results->tvSearchresults->AddEntry(file, h.EntryText(), h.Pos);
+        if (!FLastNode || fileName != FLastFile) {
+            FLastFile = fileName;
+            FLastNode = Results->tvSearchresults->AddFile(QDir::toNativeSeparators(fileName));
+        }
+        for (const TSearchHit &h : hits)
+            Results->tvSearchresults->AddEntry(FLastNode, h.EntryText(), h.Pos);
     });
     connect(FJob.get(), &TFileSearchJob::Message, this, [this](const QString &text) { FMessages << text; });
     connect(FJob.get(), &TFileSearchJob::Finished, this, &TSearchFilesPanel::RunDone);

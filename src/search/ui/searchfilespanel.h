@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QTreeWidgetItem;
 class THistoryCombo;
 class TResultTree;
 class TFileReplaceDialog;
@@ -30,18 +31,11 @@ public:
     struct TOpenDocument {
         QString FileName;
         TTextStatus Status = tsNew;
-        QString Text; // the editor's text
+        bool Modified = false;
+        QString Text; // the editor's text, when asked for
     };
-    virtual QList<TOpenDocument> OpenDocuments() const = 0; // in window order
-    // How many open documents have a file (not new): without their texts,
-    // which a large document makes costly to copy.
-    virtual int OpenDocumentsWithFile() const
-    {
-        int n = 0;
-        for (const TOpenDocument &d : OpenDocuments())
-            n += d.Status != tsNew ? 1 : 0;
-        return n;
-    }
+    // In window order; the texts only with withText (they may be large).
+    virtual QList<TOpenDocument> OpenDocuments(bool withText = false) const = 0;
     // The active document's file name; empty when none is active.
     virtual QString ActiveFileName() const = 0;
     virtual bool HasProjects() const = 0;
@@ -51,7 +45,12 @@ public:
     // without an active project.
     virtual QString ProjectName() const = 0;
     virtual QString ProjectFolder() const = 0;
-    virtual void SaveAll() = 0;
+    // False when a document could not be saved or the user declined.
+    virtual bool SaveAll() = 0;
+    // What a file of ASCII bytes only without a charset header is written
+    // in when a replacement needs more: the active project's encoding,
+    // UTF-8 without a project.
+    virtual TSynEncoding AsciiEncoding() const = 0;
     // Opens the file (or activates its window) and selects the range.
     virtual bool OpenFileAt(const QString &fileName, const TTextBlockPos &pos) = 0;
     // Files were rewritten: their unmodified documents reload, the active
@@ -114,6 +113,8 @@ private:
     std::unique_ptr<TFileSearchJob> FJob;
     TFileReplaceDialog *FReplaceDialog = nullptr;
     QPoint FDialogPos;
+    QString FLastFile;          // the file of the last tree node added
+    QTreeWidgetItem *FLastNode = nullptr;
     QStringList FMessages;
     bool FReplaceRun = false;
     bool FRunActive = false; // from the start of a run until its results are shown
