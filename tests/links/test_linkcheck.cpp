@@ -291,7 +291,7 @@ TEST(PageRefs, SrcsetCandidatesAndCssForms)
         "<img srcset=\"a.png 1x,b.png, c.png 2x, d.png, data:x;base64,Zm9v 3x\">"
         "<p style=\"background:url( e.png );x:url(&quot;f.png&quot;)\"><style>@import 'g.css'; "
         "h{background:URL(h\\2e png)} i{content:\"url(not.png)\"}</style>");
-    const TPageScan s = ScanHtml(page);
+    const TPageScan s = ScanHtmlRefs(page);
     QStringList values;
     for (const TPageRef &r : s.Refs) {
         values << r.Value;

@@ -148,7 +148,7 @@ void TLinkRun::ReadPage(TPage &page)
         text = view.Body;
     }
     const bool css = isCssName(page.File);
-    TPageScan scan = css ? ScanCss(text) : ScanHtml(text);
+    TPageScan scan = css ? ScanCss(text) : ScanHtmlRefs(text);
     const QList<qsizetype> starts = lineStarts(text);
     page.Refs.reserve(scan.Refs.size());
     for (TPageRef &r : scan.Refs) {
@@ -195,7 +195,7 @@ QSet<QString> TLinkRun::Targets(const QString &abs)
     QString text = readPageText(file, &ok);
     if (IsTemplateName(file))
         text = ReadTemplateView(text).Body;
-    TPageScan scan = ScanHtml(text);
+    TPageScan scan = ScanHtmlRefs(text);
     QList<TAnchorEntry> anchors;
     ReadAnchors(text, anchors);
     for (const TAnchorEntry &a : std::as_const(anchors))

@@ -460,7 +460,7 @@ QString decodeEntities(QStringView text, QList<qsizetype> *map)
 
 } // namespace
 
-TPageScan ScanHtml(QStringView text)
+TPageScan ScanHtmlRefs(QStringView text)
 {
     return THtmlScanner(text).Run();
 }

@@ -28,7 +28,7 @@ struct TPageScan {
 };
 
 // An HTML page (PHP and HTT pages too).
-TPageScan ScanHtml(QStringView text);
+TPageScan ScanHtmlRefs(QStringView text);
 // A style sheet.
 TPageScan ScanCss(QStringView text);
 
