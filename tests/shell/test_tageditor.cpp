@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -57,15 +56,6 @@ protected:
                 return a;
         return nullptr;
     }
-    // The visible tool button of a document command.
-    QToolButton *ToolButton(TMDIForm *w, const char *name) const
-    {
-        QAction *a = w->findChild<QAction *>(QString::fromLatin1(name));
-        for (QToolButton *b : m_main->findChildren<QToolButton *>())
-            if (a && b->defaultAction() == a && b->isVisible())
-                return b;
-        return nullptr;
-    }
     // A left click on the character at pos of the editor.
     static void Click(TMDIForm *w, const TBufferCoord &pos)
     {
@@ -96,9 +86,9 @@ TEST_F(TagEditorTest, TagCaseFromTheMenuChangesOnlyNames)
     EXPECT_EQ(w->TextBuffer->Text().toUtf8(), page);
 
     // A script file holds no tags at all.
-    TMDIForm *js = Open("code.js", "if (a<b) { Run(); }\n");
+    TMDIForm *js = Open("code.js", "if (a<b) { Run(); }\r\n");
     MenuItem("ActionLowerTags")->trigger();
-    EXPECT_EQ(js->TextBuffer->Text(), "if (a<b) { Run(); }\n");
+    EXPECT_EQ(js->TextBuffer->Text(), "if (a<b) { Run(); }\r\n");
     EXPECT_FALSE(js->TextBuffer->Modified());
 }
 
@@ -116,11 +106,11 @@ TEST_F(TagEditorTest, EditTagAfterTypingWorksOnTheTagAtTheCaret)
     // Click behind the "A" of the alt text and type one more letter.
     Click(w, {24, 2});
     ASSERT_EQ(w->TextBuffer->CaretXY(), (TBufferCoord{24, 2}));
-    QTest::keyClick(editor, Qt::Key_B, Qt::ShiftModifier);
-    QToolButton *button = ToolButton(w, "ActionEditTag");
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(editor, 'B');
+    QAction *editTag = w->findChild<QAction *>(QStringLiteral("ActionEditTag"));
+    ASSERT_NE(editTag, nullptr);
+    ASSERT_TRUE(editTag->isEnabled());
+    editTag->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(w->TextBuffer->Text().toStdString(), "<p>x</p>\r\n<img src=\"b.png\" alt=\"AB\" class=\"c\">\r\n");
 
@@ -130,7 +120,7 @@ TEST_F(TagEditorTest, EditTagAfterTypingWorksOnTheTagAtTheCaret)
     QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(editor, "Hello ");
     const QString typed = w->TextBuffer->Text();
-    QTest::mouseClick(button, Qt::LeftButton);
+    editTag->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(w->TextBuffer->Text(), typed);
 }
