@@ -220,8 +220,7 @@ TEST_F(RecoveryTest, ACopyThatCannotBeReadIsReportedAndOfferedAgain)
     EXPECT_EQ(m_offered[0].Copy, kept);
 }
 
-// Hangs in its offer (under investigation): the modal answer never runs.
-TEST_F(RecoveryTest, DISABLED_ACopyOlderThanItsFileStartsUncheckedAndSavingOverTheNewerFileAsks)
+TEST_F(RecoveryTest, ACopyOlderThanItsFileStartsUncheckedAndSavingOverTheNewerFileAsks)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const QString page = file("a.html", "<p>saved</p>");
@@ -238,9 +237,7 @@ TEST_F(RecoveryTest, DISABLED_ACopyOlderThanItsFileStartsUncheckedAndSavingOverT
     }
 
     // The offer shows both times, the row unchecked and marked, and
-    // "Decide later" is what Enter does. The restored window then sees the
-    // newer file and offers to reload it: No keeps the restored text.
-    testutil::MessageRecorder reload({}, QMessageBox::No);
+    // "Decide later" is what Enter does.
     ASSERT_NO_FATAL_FAILURE(restart([this](const QList<TRecoveryEntry> &entries) {
         TRecoveryDialog dialog(m_main.get());
         QStringList row;
