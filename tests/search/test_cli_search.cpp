@@ -168,6 +168,13 @@ long peakKiBOfRun(const QStringList &args)
 // file does not cost five times its size.
 TEST(CliSearchMemory, AReplacementHoldsTheFileAndOneCopy)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so the peak says nothing here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so the peak says nothing here";
+#endif
+#endif
     QTemporaryDir dir;
     const long base = peakKiBOfRun({"search", dir.path(), "--text", "needle"});
     ASSERT_GT(base, 0);
