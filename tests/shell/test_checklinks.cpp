@@ -13,7 +13,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QCheckBox>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -137,6 +141,45 @@ TEST_F(CheckLinksTest, PublishWarnsOnlyWhenTheProjectAsks)
         EXPECT_TRUE(m_links->ConfirmPublish());
         EXPECT_TRUE(rec.requests().empty());
     }
+}
+
+TEST_F(CheckLinksTest, CancelStopsAWaitForAServerThatNeverAnswers)
+{
+    // A server that takes the connection and never answers holds the check
+    // for its whole time-out unless Cancel cuts it short.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;
+    });
+    file("index.html", QStringLiteral("<a href=\"http://127.0.0.1:%1/slow.html\">slow</a>\n").arg(silent.serverPort()).toUtf8());
+    m_panel->cbExternal->setChecked(true);
+    ASSERT_TRUE(m_docs->OpenDocumentFile(m_root + "index.html"));
+    m_docs->ActiveDocument()->TextBuffer->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9, Qt::ShiftModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 5000);
+    EXPECT_TRUE(m_panel->btnCancel->isEnabled());
+    EXPECT_FALSE(m_panel->btnCheck->isEnabled());
+
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(m_panel->btnCancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_panel->IsRunning(), 5000);
+    EXPECT_LT(t.elapsed(), 5000); // the time-out is ten seconds
+    EXPECT_EQ(m_panel->lblStatus->text(), "Link check was cancelled!");
+    EXPECT_TRUE(m_panel->btnCheck->isEnabled());
+    EXPECT_FALSE(m_panel->btnCancel->isEnabled());
+    EXPECT_EQ(m_panel->tvLinks->topLevelItemCount(), 0);
+
+    // The next run is whole again: without the server's link the site is clean
+    // but for the known broken reference.
+    file("index.html", "<p>no links</p>\n");
+    QTest::mouseClick(m_panel->btnCheck, Qt::LeftButton);
+    waitForRun();
+    EXPECT_EQ(treeTexts(), QStringList({"sub/page.html", "  1: |../Index.html| Other letter case on disk (index.html)"}));
+    qDeleteAll(held);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "links/core/linkcheck.h"
 
+#include "app/core/backgroundrun.h"
 #include "app/core/translation.h"
 #include "document/core/textfile.h"
 #include "links/core/pagerefs.h"
@@ -662,8 +663,7 @@ TLinkCheckResult RunLinkCheck(const TLinkCheckRequest &request, TLinkCheckObserv
 
 struct TLinkCheckJob::TImpl : TLinkCheckObserver {
     TLinkCheckJob *Job = nullptr;
-    QThread *Thread = nullptr;
-    std::atomic<bool> CancelFlag{false};
+    TBackgroundRun Run;
     TLinkCheckRequest Request;
     void PageRead(int done, int total) override { Q_EMIT Job->Progress(0, done, total); }
     void ExternalProgress(int done, int total) override { Q_EMIT Job->Progress(1, done, total); }
@@ -676,41 +676,34 @@ TLinkCheckJob::TLinkCheckJob(QObject *parent) : QObject(parent), d(std::make_uni
 
 TLinkCheckJob::~TLinkCheckJob()
 {
+    // Stopped here, not in the run's destructor: the worker writes the
+    // result and signals this object, both gone by then.
     Cancel();
     Wait();
-    delete d->Thread;
 }
 
 bool TLinkCheckJob::Start(const TLinkCheckRequest &request)
 {
     if (IsRunning())
         return false;
-    if (d->Thread) {
-        d->Thread->wait();
-        delete d->Thread;
-        d->Thread = nullptr;
-    }
+    d->Run.Wait();
     d->Request = request;
-    d->CancelFlag = false;
     FResult = TLinkCheckResult();
-    d->Thread = QThread::create([this] { FResult = RunLinkCheck(d->Request, d.get(), &d->CancelFlag); });
-    connect(d->Thread, &QThread::finished, this, &TLinkCheckJob::Finished);
-    d->Thread->start();
-    return true;
+    return d->Run.Start(
+        this, [this] { FResult = RunLinkCheck(d->Request, d.get(), d->Run.CancelFlag()); }, [this] { Q_EMIT Finished(); });
 }
 
 void TLinkCheckJob::Cancel()
 {
-    d->CancelFlag = true;
+    d->Run.Cancel();
 }
 
 bool TLinkCheckJob::IsRunning() const
 {
-    return d->Thread && d->Thread->isRunning();
+    return d->Run.IsRunning();
 }
 
 void TLinkCheckJob::Wait()
 {
-    if (d->Thread)
-        d->Thread->wait();
+    d->Run.Wait();
 }

@@ -1,6 +1,7 @@
 #include "search/core/filesearch.h"
 
 #include "app/core/atomicfile.h"
+#include "app/core/backgroundrun.h"
 #include "app/core/cp1252.h"
 #include "app/core/translation.h"
 #include "document/core/editsearch.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -1676,8 +1676,7 @@ QList<TSearchHit> FindInText(const QString &text, const QString &search, bool ma
 
 struct TFileSearchJob::TImpl : TFileSearchObserver {
     TFileSearchJob *Job = nullptr;
-    QThread *Thread = nullptr;
-    std::atomic<bool> CancelFlag{false};
+    TBackgroundRun Run;
     TFileSearchRequest Request;
 
     void Started(int total) override { Q_EMIT Job->Started(total); }
@@ -1695,7 +1694,7 @@ struct TFileSearchJob::TImpl : TFileSearchObserver {
     {
         if (!Job->ConfirmHandler)
             return rrYes;
-        if (CancelFlag.load())
+        if (Run.IsCancelled())
             return rrCancel;
         // Asked in the job's thread; the worker waits, but gives up on a
         // cancel, so a job destroyed while a question is open does not hang.
@@ -1720,7 +1719,7 @@ struct TFileSearchJob::TImpl : TFileSearchObserver {
         std::unique_lock<std::mutex> g(answer->Lock);
         while (!answer->Given) {
             answer->Done.wait_for(g, std::chrono::milliseconds(50));
-            if (CancelFlag.load())
+            if (Run.IsCancelled())
                 return rrCancel;
         }
         return answer->Reply;
@@ -1737,41 +1736,34 @@ TFileSearchJob::TFileSearchJob(QObject *parent) : QObject(parent), d(std::make_u
 
 TFileSearchJob::~TFileSearchJob()
 {
+    // Stopped here, not in the run's destructor: the worker writes the
+    // result and signals this object, both gone by then.
     Cancel();
     Wait();
-    delete d->Thread;
 }
 
 bool TFileSearchJob::Start(const TFileSearchRequest &request)
 {
     if (IsRunning())
         return false;
-    if (d->Thread) {
-        d->Thread->wait();
-        delete d->Thread;
-        d->Thread = nullptr;
-    }
+    d->Run.Wait();
     d->Request = request;
-    d->CancelFlag = false;
     FResult = TFileSearchResult();
-    d->Thread = QThread::create([this] { FResult = RunFileSearch(d->Request, d.get(), &d->CancelFlag); });
-    connect(d->Thread, &QThread::finished, this, &TFileSearchJob::Finished);
-    d->Thread->start();
-    return true;
+    return d->Run.Start(
+        this, [this] { FResult = RunFileSearch(d->Request, d.get(), d->Run.CancelFlag()); }, [this] { Q_EMIT Finished(); });
 }
 
 void TFileSearchJob::Cancel()
 {
-    d->CancelFlag = true;
+    d->Run.Cancel();
 }
 
 bool TFileSearchJob::IsRunning() const
 {
-    return d->Thread && d->Thread->isRunning();
+    return d->Run.IsRunning();
 }
 
 void TFileSearchJob::Wait()
 {
-    if (d->Thread)
-        d->Thread->wait();
+    d->Run.Wait();
 }
