@@ -271,10 +271,10 @@ TEST_F(DocumentsTest, RemovedTagsOpenAsATextBesideThePageAndNeverOverwriteAFileU
 }
 
 // Two removals from the same page: the second text's save must not write
-// over the first one saved meanwhile; it asks for a name.
-// Held back: the second save waits in a question the test does not answer
-// yet, so the run hangs instead of failing.
-TEST_F(DocumentsTest, DISABLED_SecondRemovedTagsTextAsksWhenTheFirstWasSavedMeanwhile)
+// over the first one saved meanwhile; it asks for a name. The file the first
+// save made is no outside change of the second text: switching to it asks
+// nothing, and opening that file gives it a tab of its own.
+TEST_F(DocumentsTest, SecondRemovedTagsTextAsksWhenTheFirstWasSavedMeanwhile)
 {
     TRemoveTagsDialog::Hook = [](TRemoveTagsOptions &) { return true; };
     struct TUnhook {
@@ -302,11 +302,22 @@ TEST_F(DocumentsTest, DISABLED_SecondRemovedTagsTextAsksWhenTheFirstWasSavedMean
         asked << start;
         return QString();
     });
+    testutil::MessageRecorder rec({QMessageBox::No}, QMessageBox::No);
     m_docs->ActivateDocument(second->WinIndex);
     m_main->Actions["ActionSave"]->trigger();
     EXPECT_EQ(asked, QStringList{txt});
     EXPECT_EQ(testutil::readFile(txt), firstSaved);
     EXPECT_TRUE(second->TextBuffer->Modified());
+    EXPECT_EQ(second->TextBuffer->Text(), "second");
+
+    m_docs->ActivateDocument(first->WinIndex);
+    m_docs->CloseActive();
+    ASSERT_TRUE(m_docs->OpenDocumentFile(txt));
+    TMDIForm *opened = m_docs->ActiveDocument();
+    EXPECT_NE(opened, second);
+    EXPECT_EQ(opened->TextBuffer->Text().toUtf8(), firstSaved);
+    EXPECT_EQ(second->TextBuffer->Text(), "second");
+    EXPECT_EQ(rec.texts(), QStringList{});
 }
 
 // A "Save as" whose write fails leaves the document under the name it has

@@ -106,9 +106,24 @@ TEST_F(RecoveryTest, CrashedRunIsOfferedAndRestoredModifiedWhileTheFileStaysAsSa
     // copy is gone.
     EXPECT_EQ(testutil::readFile(page + ".tsv"), "<p>edited caf\xE9</p>");
     EXPECT_FALSE(QFile::exists(m_offered[0].Copy));
+    // The file is older than the copy: no outside change to ask about when
+    // the tab comes back to the front or when the restored text is saved.
+    {
+        testutil::MessageRecorder rec({QMessageBox::Yes}, QMessageBox::Yes);
+        ASSERT_TRUE(m_docs->OpenDocumentFile(file("b.html", "<p>b</p>")));
+        m_docs->ActivateDocument(w->WinIndex);
+        EXPECT_EQ(w->TextBuffer->Text(), edited);
+        w->TextBuffer->SetText(edited + "!");
+        EXPECT_TRUE(w->SaveText());
+        EXPECT_EQ(rec.texts(), QStringList{});
+    }
+    EXPECT_EQ(testutil::readFile(page), "<p>edited caf\xE9</p>!");
     // Undo gives the saved text back.
     w->TextBuffer->Undo();
+    w->TextBuffer->Undo();
     EXPECT_EQ(w->TextBuffer->Text(), "<p>saved</p>");
+    w->TextBuffer->SetText(edited);
+    autosave();
 
     // Crashing again offers it again: this run's journal lists it.
     crash();

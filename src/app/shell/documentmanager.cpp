@@ -394,8 +394,9 @@ int TDocumentManager::FindDocument(const QString &name) const
 {
     // Same file: the names compare as the file system does.
     const QString wanted = QFileInfo(name).absoluteFilePath();
+    // A tab under a name the program chose and never saved holds no file.
     for (TMDIForm *w : FWindows)
-        if (w->Status != tsNew && QFileInfo(w->TextName).absoluteFilePath() == wanted)
+        if (w->Status != tsNew && !w->NameUnclaimed && QFileInfo(w->TextName).absoluteFilePath() == wanted)
             return w->WinIndex;
     return -1;
 }

@@ -118,7 +118,7 @@ TMDIForm *TRecoveryController::Restore(const TRecoveryEntry &entry, QString *err
     // a save over a file changed since then asks first, as for any change
     // made outside.
     if (!entry.Untitled && entry.Written.isValid())
-        w->TimeStamp = quint32(std::clamp<qint64>(entry.Written.toSecsSinceEpoch(), 0, 0xFFFFFFFF));
+        w->TimeStamp = std::max<qint64>(entry.Written.toMSecsSinceEpoch(), 0); // as FileTimeStamp counts
     return w;
 }
 

@@ -1100,7 +1100,9 @@ void TMDIForm::UpdateText()
     if (Updating)
         return;
     Updating = true;
-    if (WinIndex >= 0 && Status != tsNew && QFile::exists(TextName)) {
+    // A name the program chose was never read: a file that appeared under
+    // it is no version of this text, and saving asks for the name anyway.
+    if (WinIndex >= 0 && Status != tsNew && !NameUnclaimed && QFile::exists(TextName)) {
         const qint64 onDisk = FileTimeStamp(TextName);
         if (TimeStamp < onDisk && onDisk != DeclinedStamp) {
             const int answer = AskQuestion(
