@@ -185,3 +185,61 @@ TEST_F(RealGuards, PagesFromTemplatesAreNotSentAgain)
     }
     EXPECT_EQ(mtime(site + QStringLiteral("/home.html")).toSecsSinceEpoch(), hourAgo.toSecsSinceEpoch());
 }
+
+// Servers that will not set a file's time keep the time of the upload. Runs
+// after that go by size and that time: nothing unchanged is sent again, and
+// a page changed since (also to the same size) goes out.
+TEST_F(RealGuards, ServersThatKeepTheUploadTimeSendOnlyChanges)
+{
+    struct Case {
+        FtpServerKind kind;
+        const char *config;
+    };
+    const Case cases[] = {
+        {FtpServerKind::Proftpd, "<Limit MFMT SITE_UTIME SITE_MFMT>\nDenyAll\n</Limit>"},
+        {FtpServerKind::Vsftpd, "mdtm_write=NO"},
+    };
+    for (const Case &c : cases) {
+        const QString server = RealFtpServer::name(c.kind);
+        RealFtpServer srv(c.kind, FtpServerTls::Plain);
+        srv.extraConfig = QString::fromLatin1(c.config);
+        REQUIRE_SERVER(srv);
+        setUpSite(srv);
+        const QDateTime hourAgo = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600, Qt::UTC);
+        for (const char *n : {"index.html", "about.html", "css/site.css"}) {
+            ASSERT_TRUE(write(site + QLatin1Char('/') + QLatin1String(n), QByteArray("<p>") + n + "</p>"));
+            ASSERT_TRUE(setTime(site + QLatin1Char('/') + QLatin1String(n), hourAgo));
+        }
+
+        Recorder first;
+        ASSERT_TRUE(transfer(first, kAll).ok()) << server.toStdString() << first.log.join('\n').toStdString();
+        EXPECT_EQ(first.copied().size(), 3) << server.toStdString();
+        EXPECT_EQ(first.lines(QStringLiteral("*** The server does not take the files' times")).size(), 1)
+            << server.toStdString() << first.log.join('\n').toStdString();
+
+        Recorder again;
+        ASSERT_TRUE(transfer(again, kAll).ok()) << server.toStdString();
+        EXPECT_EQ(again.copied(), QStringList()) << server.toStdString() << again.log.join('\n').toStdString();
+
+        // The copies went up ten seconds ago (not an hour, as the pages'
+        // times would have it); two seconds later one page was edited to
+        // the same size, and another grew.
+        ASSERT_LT(mtime(remote + QStringLiteral("/about.html")).secsTo(QDateTime::currentDateTimeUtc()), 600)
+            << "the server kept the local time";
+        const QDateTime sent = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 10, Qt::UTC);
+        for (const char *n : {"index.html", "about.html", "css/site.css"})
+            ASSERT_TRUE(setTime(remote + QLatin1Char('/') + QLatin1String(n), sent));
+        ASSERT_TRUE(write(site + QStringLiteral("/about.html"), "<p>ABOUT.html</p>"));
+        ASSERT_TRUE(write(site + QStringLiteral("/css/site.css"), "<p>css/site.css, longer</p>"));
+        ASSERT_TRUE(setTime(site + QStringLiteral("/about.html"), sent.addSecs(2)));
+        Recorder changed;
+        ASSERT_TRUE(transfer(changed, kAll).ok()) << server.toStdString();
+        EXPECT_EQ(changed.copied(), QStringList({"site.css", "about.html"}))
+            << server.toStdString() << changed.log.join('\n').toStdString();
+        EXPECT_EQ(testutil::readFile(remote + QStringLiteral("/about.html")), QByteArray("<p>ABOUT.html</p>"));
+
+        Recorder last;
+        ASSERT_TRUE(transfer(last, kAll).ok()) << server.toStdString();
+        EXPECT_EQ(last.copied(), QStringList()) << server.toStdString() << last.log.join('\n').toStdString();
+    }
+}

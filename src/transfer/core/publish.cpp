@@ -253,7 +253,9 @@ struct TPublisher::Impl {
     int walkDepth = 0;          // levels the walk entered below the destination
     bool placeLost = false;     // the walk no longer knows where it is on the server
     bool folderFailed = false;  // a remote folder could not be made or entered
-    bool timeWarned = false;    // the server refused to set a file's time (logged once)
+    // Whether the server sets a file's time when asked (found out once a run).
+    enum class RemoteTimes { Unknown, Taken, Refused };
+    RemoteTimes remoteTimes = RemoteTimes::Unknown;
     bool previewing = false;    // listing the deletions before asking: nothing is logged
     bool restrictDeletes = false; // only what the user saw in the list may go
     QSet<QString> allowedDeletes;
@@ -915,11 +917,11 @@ struct TPublisher::Impl {
     }
 
     // 0: no remote time, 1: remote more than 5 s older, 2: equal, 3: remote newer.
-    int compareRemote(const TRemoteEntry &e, const QDateTime &local)
+    int compareRemote(const TRemoteEntry &e, const QDateTime &local, QDateTime &t)
     {
         if (virtualDepth > 0)
             return 0;
-        const QDateTime t = remote.FileTime(e);
+        t = remote.FileTime(e);
         if (!t.isValid())
             return 0;
         const qint64 diffMs = t.toMSecsSinceEpoch() - local.toMSecsSinceEpoch();
@@ -927,6 +929,34 @@ struct TPublisher::Impl {
         // keep their own clock and rounding.
         const qint64 slack = sftp ? 1000 : 5000;
         return diffMs < -slack ? 1 : diffMs > slack ? 3 : 2;
+    }
+
+    // Gives an uploaded file its local time. A server that refuses is told
+    // once a run and not asked again: the next run goes by size and the
+    // time the server gave the copy.
+    bool setRemoteTime(const QString &name, const QString &source)
+    {
+        if (remote.SetFileTime(name, uploadTime(source))) {
+            remoteTimes = RemoteTimes::Taken;
+            return true;
+        }
+        remoteTimes = RemoteTimes::Refused;
+        error(8, tl("The server does not take the files' times: ") + remote.TakeError());
+        return false;
+    }
+
+    // A remote time within the slack of the local one is the local time an
+    // earlier run set, or, on a server that does not set times, the moment
+    // the copy was made: then a page edited a few seconds after it went up
+    // (to the same size) is newer to the second. Which of the two is found
+    // out by setting this file's time to the one an upload gives it; a dry
+    // run changes nothing and does not ask.
+    bool changedSinceUpload(const QString &name, const QString &source, const QDateTime &local,
+                            const QDateTime &remoteTime)
+    {
+        if (remoteTimes == RemoteTimes::Unknown && !dryRun)
+            setRemoteTime(name, source);
+        return remoteTimes == RemoteTimes::Refused && local.toSecsSinceEpoch() > remoteTime.toSecsSinceEpoch();
     }
 
     // parentList: the listing of the current remote folder when the caller
@@ -1019,7 +1049,8 @@ struct TPublisher::Impl {
                 if (!entry) {
                     send = true;
                 } else {
-                    const int c = compareRemote(*entry, fi.lastModified());
+                    QDateTime remoteTime;
+                    const int c = compareRemote(*entry, fi.lastModified(), remoteTime);
                     if (c == 0 || c == 1) {
                         send = true;
                         reason = TPlannedAction::prNewer;
@@ -1029,6 +1060,9 @@ struct TPublisher::Impl {
                         // time the server would not set.
                         send = true;
                         reason = TPlannedAction::prSizeDiffers;
+                    } else if (c == 2 && changedSinceUpload(name, source, fi.lastModified(), remoteTime)) {
+                        send = true;
+                        reason = TPlannedAction::prNewer;
                     }
                 }
             }
@@ -1063,12 +1097,8 @@ struct TPublisher::Impl {
             if (code == 0 && !confirmPlace())
                 result = false;
             if (code == 0 && result) {
-                if (!remote.SetFileTime(name, uploadTime(source)) && !timeWarned) {
-                    // Once a run: the next run then goes by size and the
-                    // server's own time.
-                    timeWarned = true;
-                    error(8, tl("The server does not take the files' times: ") + remote.TakeError());
-                }
+                if (remoteTimes != RemoteTimes::Refused)
+                    setRemoteTime(name, source);
                 ++NCop;
                 line(8, tl("File copied: ") + localName + QStringLiteral(" - ") + TTransferLog::FormatLogTime(fi.lastModified()));
             } else if (code != 0) {
@@ -1411,7 +1441,7 @@ struct TPublisher::Impl {
         walkDepth = 0;
         placeLost = false;
         folderFailed = false;
-        timeWarned = false;
+        remoteTimes = RemoteTimes::Unknown;
         previewing = false;
         restrictDeletes = false;
         allowedDeletes.clear();
