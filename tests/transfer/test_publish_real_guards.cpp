@@ -243,3 +243,63 @@ TEST_F(RealGuards, ServersThatKeepTheUploadTimeSendOnlyChanges)
         EXPECT_EQ(last.copied(), QStringList()) << server.toStdString() << last.log.join('\n').toStdString();
     }
 }
+
+// proftpd with "ShowSymlinks off" also reports a link's own path once
+// inside it, so only the folders' identities tell. A link whose name is a
+// folder of the project is not walked by the synchronisation or the upload,
+// and no dry run lists what lies behind a link.
+TEST_F(RealGuards, LinksNamedLikeProjectFoldersAreNeverWalked)
+{
+    enum Run { Publish, DryRun, DeleteDryRun };
+    for (const Run run : {Publish, DryRun, DeleteDryRun}) {
+        RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
+        srv.extraConfig = QStringLiteral("ShowSymlinks off");
+        REQUIRE_SERVER(srv);
+        setUpSite(srv);
+        ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+        ASSERT_TRUE(write(site + QStringLiteral("/out/a.html"), "<p>a</p>"));
+        ASSERT_TRUE(write(site + QStringLiteral("/sub/loop/b.html"), "<p>b</p>"));
+        serverFile(srv.rootDir(), QStringLiteral("keep/precious.html"), "not the site's");
+        serverFile(srv.rootDir(), QStringLiteral("www/old.html"), "orphan");
+        serverFile(srv.rootDir(), QStringLiteral("www/sub/page.html"), "orphan");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../keep"), remote + QStringLiteral("/out")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("."), remote + QStringLiteral("/sub/loop")));
+
+        Recorder rec;
+        TPublishResult r;
+        {
+            TExtFtp ftp;
+            ftp.settings().readTimeoutMs = 10000;
+            TPublisher pub(project, ftp, rec, logSettings);
+            if (run == DeleteDryRun) {
+                r = pub.DeleteServer(TDeleteOptions{true});
+            } else {
+                TPublishOptions o;
+                o.TransferChoice = kAll | tcSync;
+                o.DryRun = run == DryRun;
+                r = pub.Transfer(o);
+            }
+        }
+        const std::string trace = rec.log.join(QLatin1Char('\n')).toStdString();
+        QStringList planned;
+        for (const TPlannedAction &a : rec.planned)
+            planned << QString::number(a.kind) + QLatin1Char(' ') + a.path;
+        planned.sort();
+        EXPECT_EQ(tree(srv.rootDir() + QStringLiteral("/keep")), QStringList({"precious.html"})) << run << trace;
+        EXPECT_EQ(testutil::readFile(srv.rootDir() + QStringLiteral("/keep/precious.html")), QByteArray("not the site's"));
+        switch (run) {
+        case Publish:
+            // The project's out/ and sub/loop/ cannot go where links are.
+            EXPECT_TRUE(r.Failed) << trace;
+            EXPECT_TRUE(rec.log.contains(QStringLiteral("      *** Directory not entered: out"))) << trace;
+            EXPECT_EQ(tree(remote), QStringList({"index.html", "out", "sub/loop"})) << trace;
+            break;
+        case DryRun:
+            EXPECT_EQ(planned, QStringList({"0 index.html", "1 old.html", "1 sub/page.html"})) << trace;
+            break;
+        case DeleteDryRun:
+            EXPECT_EQ(planned, QStringList({"1 old.html", "1 out", "1 sub/loop", "1 sub/page.html", "2 sub"})) << trace;
+            break;
+        }
+    }
+}

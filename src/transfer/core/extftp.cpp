@@ -630,8 +630,10 @@ bool TExtFtp::CheckDirectoryListing()
         bool retry = false;
         if (Connected()) {
             try {
-                fListing = list(&fListingMlsd);
+                fListingIds = TFtpListingIds();
+                fListing = list(&fListingMlsd, &fListingIds);
                 fValidDirectoryListing = true;
+                noteFolderIds();
                 return true;
             } catch (const EFtpError &e) {
                 recordError(e);
@@ -1146,7 +1148,60 @@ bool TExtFtp::EnterPath(const QString &path, bool create)
     if (now.isEmpty())
         return false;
     fCurrentDir = now;
+    fFolderIds.clear();
+    fAliasFolders.clear();
     return true;
+}
+
+void TExtFtp::noteFolderIds()
+{
+    if (fCurrentDir.isEmpty() || fListingIds.self.isEmpty())
+        return;
+    fFolderIds.insert(fCurrentDir, fListingIds.self);
+    // Only where not known yet: inside a link the parent is the target's.
+    if (!fListingIds.parent.isEmpty() && fCurrentDir != QLatin1String("/"))
+        fFolderIds.insert(parentPath(fCurrentDir), fFolderIds.value(parentPath(fCurrentDir), fListingIds.parent));
+    QHash<QString, QString> seen; // identity -> the first folder that had it
+    for (const TFtpListEntry &e : fListing) {
+        if (e.type != TFtpListEntry::Dir || e.unique.isEmpty())
+            continue;
+        const QString path = childPath(fCurrentDir, e.name);
+        fFolderIds.insert(path, e.unique);
+        fAliasFolders.remove(path);
+        if (e.unique == fListingIds.self || e.unique == fListingIds.parent)
+            fAliasFolders.insert(path);
+        const auto first = seen.constFind(e.unique);
+        if (first == seen.cend()) {
+            seen.insert(e.unique, path);
+        } else {
+            fAliasFolders.insert(path);
+            fAliasFolders.insert(*first);
+        }
+    }
+}
+
+// Why `folder`, just entered from `parent`, is not the parent's sub-folder
+// though the server reports its path as one (proftpd shows a link's own
+// path): its listing names another parent, or another folder than the
+// parent's listing did. Empty when it is, or the server gives no identities.
+QString TExtFtp::linkedElsewhere(const QString &parent, const QString &folder)
+{
+    const QString parentId = fFolderIds.value(parent);
+    const QString listedId = fFolderIds.value(folder);
+    if (parentId.isEmpty())
+        return QString();
+    const int reconnects = fReconnects.load();
+    if (!CheckDirectoryListing())
+        return QString();
+    // A listing that had to reconnect went back in by the path: confirm it.
+    if (fReconnects.load() != reconnects && !samePath(ServerFolder(), folder))
+        return QStringLiteral("Folder \"%1\" was not found again after reconnecting").arg(folder);
+    if (fListingIds.self.isEmpty())
+        return QString();
+    if ((!fListingIds.parent.isEmpty() && fListingIds.parent != parentId)
+        || (!listedId.isEmpty() && fListingIds.self != listedId))
+        return QStringLiteral("Folder \"%1\" is a link to a folder elsewhere").arg(folder);
+    return QString();
 }
 
 bool TExtFtp::reconnectInto(const QString &dir, const QString &what)
@@ -1179,6 +1234,12 @@ bool TExtFtp::EnterFolder(const QString &name, int depth)
         SetIndyError(QStringLiteral("The current folder is not known"));
         return false;
     }
+    const QString expected = childPath(parent, name);
+    if (fAliasFolders.contains(expected)) {
+        SetIndyError(QStringLiteral("Folder \"%1\" is listed as a folder that has another name there (a link)").arg(name));
+        log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + fIdError);
+        return false;
+    }
     InvalidateListing();
     try {
         cwd(MakeQuotedPath(name));
@@ -1191,12 +1252,15 @@ bool TExtFtp::EnterFolder(const QString &name, int depth)
         return false;
     }
     const QString now = ServerFolder(); // an unreadable answer counts as elsewhere
-    const QString expected = childPath(parent, name);
+    QString why;
     if (!now.isEmpty() && samePath(now, expected)) {
         fCurrentDir = now;
-        return true;
+        why = linkedElsewhere(parent, now);
+        if (why.isEmpty())
+            return true;
+    } else {
+        why = QStringLiteral("Folder \"%1\" leads to \"%2\", outside \"%3\"").arg(name, now, parent);
     }
-    const QString why = QStringLiteral("Folder \"%1\" leads to \"%2\", outside \"%3\"").arg(name, now, parent);
     log(TFtpLogKind::Error, QStringLiteral("Skipped: ") + why);
     InvalidateListing();
     try {

@@ -12,7 +12,9 @@
 #include "transfer/core/remotefolder.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -281,4 +283,13 @@ private:
     bool fValidDirectoryListing = false;
     std::vector<TFtpListEntry> fListing; // the cached listing of the current directory
     bool fListingMlsd = false;
+    TFtpListingIds fListingIds;          // of that listing
+    // Identities of folders (MLSD "unique") by path, from the listings of the
+    // walk since EnterPath: a link listed as a folder carries its target's.
+    QHash<QString, QString> fFolderIds;
+    // Folders whose identity the listing gave to another name as well: the
+    // folder itself, its parent or a folder beside it (one is a link).
+    QSet<QString> fAliasFolders;
+    void noteFolderIds();
+    QString linkedElsewhere(const QString &parent, const QString &folder);
 };

@@ -260,7 +260,7 @@ QStringList TFtpClient::listLines(bool mlsd, const QString &path)
     return FtpListingLines(buf.data(), m_control.encoding(), m_settings.maxListingEntries);
 }
 
-std::vector<TFtpListEntry> TFtpClient::list(bool *usedMlsd)
+std::vector<TFtpListEntry> TFtpClient::list(bool *usedMlsd, TFtpListingIds *ids)
 {
     const bool mlsd = canMlsd();
     if (usedMlsd)
@@ -271,5 +271,5 @@ std::vector<TFtpListEntry> TFtpClient::list(bool *usedMlsd)
         shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         shown.replace(QChar(0), QStringLiteral("\\0"));
         m_control.log(TFtpLogKind::Error, QStringLiteral("*** Listed name refused (%1): \"%2\"").arg(why, shown));
-    });
+    }, ids);
 }

@@ -113,7 +113,7 @@ public:
     void store(QIODevice &source, const QString &name, bool append, const TFtpProgress &progress = {});
     void retrieve(const QString &name, QIODevice &dest, const TFtpProgress &progress = {});
     // Entries of the current directory (MLSD when offered, else LIST).
-    std::vector<TFtpListEntry> list(bool *usedMlsd = nullptr);
+    std::vector<TFtpListEntry> list(bool *usedMlsd = nullptr, TFtpListingIds *ids = nullptr);
     // Name lines sent by LIST/MLSD, raw; the parser lives in ftplisting.
     QStringList listLines(bool mlsd, const QString &path = QString());
 

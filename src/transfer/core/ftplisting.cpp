@@ -81,6 +81,8 @@ std::optional<TFtpListEntry> ParseMlsdLine(const QString &line)
                 e.size = s;
         } else if (key == QLatin1String("modify")) {
             e.modified = parseFactTime(val);
+        } else if (key == QLatin1String("unique")) {
+            e.unique = val;
         }
     }
     if (!typeSeen)
@@ -199,7 +201,8 @@ std::optional<TFtpListEntry> ParseListLine(const QString &line, const QDateTime 
 }
 
 std::vector<TFtpListEntry> ParseFtpListing(const QStringList &lines, bool mlsd, const QDateTime &now,
-                                           const std::function<void(const QString &, const QString &)> &refused)
+                                           const std::function<void(const QString &, const QString &)> &refused,
+                                           TFtpListingIds *ids)
 {
     std::vector<TFtpListEntry> out;
     for (QString line : lines) {
@@ -210,8 +213,11 @@ std::vector<TFtpListEntry> ParseFtpListing(const QStringList &lines, bool mlsd, 
         std::optional<TFtpListEntry> e = mlsd ? ParseMlsdLine(line) : ParseListLine(line, now);
         if (!e)
             continue;
-        if (e->type == TFtpListEntry::Other && (e->linkTarget == QLatin1String("cdir") || e->linkTarget == QLatin1String("pdir")))
+        if (e->type == TFtpListEntry::Other && (e->linkTarget == QLatin1String("cdir") || e->linkTarget == QLatin1String("pdir"))) {
+            if (ids)
+                (e->linkTarget == QLatin1String("cdir") ? ids->self : ids->parent) = e->unique;
             continue;
+        }
         const QString reason = FtpRefusedNameReason(e->name);
         if (!reason.isEmpty()) {
             if (refused)

@@ -17,6 +17,7 @@ struct TFtpListEntry {
     QDateTime modified;      // invalid when not listed
     bool timeIsUtc = false;  // MLSD times are UTC; LIST times are the server's clock
     QString linkTarget;
+    QString unique;          // MLSD "unique": the same for every name of one folder (a link and its target)
     bool isDir() const { return type == Dir; }
 };
 
@@ -32,7 +33,15 @@ std::optional<TFtpListEntry> ParseDosListLine(const QString &line);
 // Any format; lines that no parser understands ("total 12", blank) give nothing.
 std::optional<TFtpListEntry> ParseListLine(const QString &line, const QDateTime &now);
 
+// The "unique" facts of an MLSD listing's own folder (cdir) and its parent
+// (pdir); empty where the server gives none.
+struct TFtpListingIds {
+    QString self, parent;
+};
+
 // Parses a whole listing. Entries whose names are refused are passed to
-// `refused` (name, reason) and left out; MLSD's cdir/pdir entries are dropped.
+// `refused` (name, reason) and left out; MLSD's cdir/pdir entries are dropped
+// (their "unique" facts go to `ids`).
 std::vector<TFtpListEntry> ParseFtpListing(const QStringList &lines, bool mlsd, const QDateTime &now,
-                                           const std::function<void(const QString &, const QString &)> &refused = {});
+                                           const std::function<void(const QString &, const QString &)> &refused = {},
+                                           TFtpListingIds *ids = nullptr);
