@@ -58,9 +58,10 @@ set(CPACK_PACKAGE_CONTACT "Markloom maintainers <maintainers@markloom.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the files of small web sites")
 set(CPACK_PACKAGE_DESCRIPTION "Markloom edits the files of small web sites: HTML pages, HTT
 templates, style sheets, scripts and text. It keeps web projects, expands
-templates into HTML pages and publishes a project to a folder or to an FTP
-or FTPS server. markloom-cli runs the template expansion and the FTP client
-from the command line.")
+templates into HTML pages and publishes a project to a folder or to an FTP,
+FTPS or SFTP server. markloom-cli runs the same engines from the command
+line: template expansion, publishing, search and replace in files, spelling,
+link checks and the FTP client.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

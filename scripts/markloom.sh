@@ -119,6 +119,9 @@ case "$mode" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
     cd "$here"
+    # The Debian package of this build (CPack): its control data and files
+    # (dpkg-deb -I/-c), its dependencies, and lintian, whose errors fail.
+    tests/install/check-package.sh "$build"
     # The headless tests and markloom-cli once more under the sanitizers,
     # then every fuzz target, briefly: its corpus (the regression inputs
     # included) and new inputs for MARKLOOM_FUZZ_SECONDS (default 10) each.

@@ -21,7 +21,8 @@ echo "package: $deb"
 
 dpkg-deb -I "$deb" >"$work/info"
 dpkg-deb -c "$deb" >"$work/contents"
-sed -n '/^ Package:/,$p' "$work/info"
+# The control fields (dpkg-deb lists them after the member files).
+sed -n '/^ [A-Z][A-Za-z-]*: /,$p' "$work/info"
 depends="$(sed -n 's/^ Depends: //p' "$work/info")"
 # The tool bars draw the icon theme's symbolic (SVG) icons through Qt's SVG
 # plugin, which no binary links.
@@ -40,7 +41,7 @@ check bash -c "! awk '{print \$6}' '$work/contents' | grep -Ev '^\./(usr/|\$)'"
 check bash -c "! grep -q '/usr/local' '$work/contents'"
 
 # Lintian: errors fail, everything else is shown.
-if lintian --no-tag-display-limit --display-info --fail-on error "$deb" >"$work/lintian" 2>&1; then
+if lintian --tag-display-limit 0 --display-info --fail-on error "$deb" >"$work/lintian" 2>&1; then
   sed 's/^/lintian: /' "$work/lintian"
 else
   sed 's/^/lintian: /' "$work/lintian"
