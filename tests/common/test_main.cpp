@@ -17,8 +17,9 @@ int main(int argc, char **argv)
         setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
-    // The web engine's windows share one OpenGL context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL set-up here: as in the program, the web engine's library
+    // asks for its shared context itself where it is linked in, and the
+    // program makes it on first use where the engine is a plugin.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("markloom-test"));
     return RUN_ALL_TESTS();

@@ -153,8 +153,6 @@ bool WebEngineInstalled()
 
 void PrepareWebEngine()
 {
-    // The engine's widgets need one OpenGL context shared by all windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
