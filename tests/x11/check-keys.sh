@@ -54,18 +54,23 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
 
-"$bin/tessel" -newinstance "-ini:$work/tessel.ini" "$page" >"$work/tessel.log" 2>&1 &
+# The program lists the documents it holds in the report once its event
+# loop runs: the keys are sent only when the page is open and shown.
+MARKLOOM_DOCUMENT_REPORT="$work/documents" "$bin/tessel" -newinstance "-ini:$work/tessel.ini" "$page" \
+  >"$work/tessel.log" 2>&1 &
 prog=$!
 pids+=($prog)
 window=""
-for _ in $(seq 300); do
-  window="$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)"
-  [ -n "$window" ] && break
+for _ in $(seq 600); do
+  if grep -qxF "$page" "$work/documents" 2>/dev/null; then
+    window="$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+  fi
   kill -0 "$prog" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$window" ]; then
-  echo "FAILED: no window of the program appeared within 30 s"
+  echo "FAILED: the program did not show the page within 60 s"
   cat "$work/tessel.log"
   exit 1
 fi
