@@ -303,3 +303,27 @@ TEST_F(RealGuards, LinksNamedLikeProjectFoldersAreNeverWalked)
         }
     }
 }
+
+// The result box waits for the user; the protocol shown behind it already
+// holds the run's last commands (the folders removed at the end).
+TEST_F(RealGuards, ResultComesAfterTheWholeProtocol)
+{
+    struct ProtocolRecorder : Recorder {
+        QStringList protocol, atResult;
+        void ProtocolLine(TFtpLogKind, const QString &text) override { protocol << text; }
+        void CloseWindow(int nDel, int nCop, bool stopped) override
+        {
+            atResult = protocol;
+            Recorder::CloseWindow(nDel, nCop, stopped);
+        }
+    };
+    RealFtpServer srv(FtpServerKind::Vsftpd, FtpServerTls::Plain);
+    REQUIRE_SERVER(srv);
+    setUpSite(srv);
+    serverFile(srv.rootDir(), QStringLiteral("www/img/last/pic.png"), "png");
+    ProtocolRecorder rec;
+    ASSERT_TRUE(deleteServer(rec).ok()) << rec.log.join('\n').toStdString();
+    ASSERT_TRUE(rec.closed);
+    EXPECT_EQ(tree(remote), QStringList());
+    EXPECT_TRUE(rec.atResult.contains(QStringLiteral("RMD img"))) << rec.atResult.join('\n').toStdString();
+}

@@ -1831,6 +1831,9 @@ struct TPublisher::Impl {
             r.Plan = plan;
             line(4, tl("Dry run: nothing was changed"));
         } else {
+            // The result box waits for the user: what the server said last
+            // is on screen before it.
+            drainProtocol();
             obs.CloseWindow(NDel, NCop, r.Stopped);
             log->WriteSummary(4, NDel, NCop);
         }
