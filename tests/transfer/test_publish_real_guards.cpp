@@ -327,3 +327,29 @@ TEST_F(RealGuards, ResultComesAfterTheWholeProtocol)
     EXPECT_EQ(tree(remote), QStringList());
     EXPECT_TRUE(rec.atResult.contains(QStringLiteral("RMD img"))) << rec.atResult.join('\n').toStdString();
 }
+
+// A destination that is itself a link (a host's public_html pointing into
+// the account) is no link inside the site: its folders are entered as usual.
+TEST_F(RealGuards, DestinationReachedThroughALinkIsPublished)
+{
+    RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
+    srv.extraConfig = QStringLiteral("ShowSymlinks off");
+    REQUIRE_SERVER(srv);
+    setUpSite(srv);
+    ASSERT_TRUE(QDir(remote).removeRecursively());
+    serverFile(srv.rootDir(), QStringLiteral("real/old/gone.html"), "orphan");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), remote));
+    ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
+    ASSERT_TRUE(write(site + QStringLiteral("/css/site.css"), "p{}"));
+    ASSERT_TRUE(write(site + QStringLiteral("/css/print/p.css"), "p{}"));
+
+    for (const bool again : {false, true}) {
+        Recorder rec;
+        const TPublishResult r = transfer(rec, kAll | tcSync);
+        EXPECT_TRUE(r.ok()) << again << rec.log.join('\n').toStdString();
+        EXPECT_EQ(tree(srv.rootDir() + QStringLiteral("/real")),
+                  QStringList({"css/print/p.css", "css/site.css", "index.html"}))
+            << again << rec.log.join('\n').toStdString();
+        EXPECT_EQ(rec.copied().size(), again ? 0 : 3) << again;
+    }
+}
