@@ -7,6 +7,7 @@
 #include "app/ui/messagebox.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -98,8 +99,11 @@ int TPasswordDialog::Execute(const QString &ATitle, const QString &APrompt, QByt
     QString caption = ATitle;
     if (!QGuiApplication::applicationDisplayName().isEmpty())
         caption += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    // Title bars set their text in bold, beside an icon and three buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
     const QMargins m = layout()->contentsMargins();
-    FPrompt->setMinimumWidth(fontMetrics().horizontalAdvance(caption) + 100 - m.left() - m.right());
+    FPrompt->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 140 - m.left() - m.right());
     FEdit->clear();
     FEdit->setFocus();
     adjustSize();
