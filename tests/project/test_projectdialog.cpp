@@ -486,7 +486,9 @@ TEST_F(ProjectDialogTest, SftpHidesTheFtpChoicesTakesTheSshPortAndAKeyFile)
         EXPECT_FALSE(d.edKeyFile->isVisibleTo(&d));
         EXPECT_TRUE(d.cbSecure->isVisibleTo(&d));
         EXPECT_FALSE(d.cbUploadOnSave->isChecked()) << "off by default";
+        EXPECT_TRUE(d.cbUploadOnSave->isVisibleTo(&d)) << "offered for FTP";
         d.cbProtocol->setCurrentIndex(tpSftp);
+        EXPECT_TRUE(d.cbUploadOnSave->isVisibleTo(&d)) << "and for SFTP";
         EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("SFTP (SSH)"));
         EXPECT_EQ(d.edtPort->value(), 22);
         for (QWidget *w : std::initializer_list<QWidget *>{d.cbSecure, d.cbPassive, d.cbProxy})

@@ -104,7 +104,7 @@ struct CutProxy::State {
     }
 };
 
-CutProxy::CutProxy(quint16 upstreamPort) : m_state(std::make_unique<State>())
+CutProxy::CutProxy(quint16 upstreamPort, bool raw) : m_state(std::make_unique<State>()), m_raw(raw)
 {
     m_state->upstream = upstreamPort;
     m_state->listenFd = listenLocal(&m_port);
@@ -250,7 +250,7 @@ void CutProxy::run()
             if (c >= 0 && m_triggered)
                 ++m_lateConnections;
             if (c >= 0)
-                join(c, s.upstream, true);
+                join(c, s.upstream, !m_raw);
         }
         std::vector<size_t> doneListeners;
         for (size_t i = 0; i < s.listeners.size(); ++i) {

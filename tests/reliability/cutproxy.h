@@ -5,7 +5,7 @@
 // connection, resets them, stops forwarding, or runs a callback (to kill the
 // server). The passive-mode replies (227, 229) are rewritten so that the
 // data connections pass through the proxy too; this works for plain FTP
-// only, as TLS hides the replies.
+// only, as TLS hides the replies. Other protocols (SSH) pass through raw.
 #include <QtGlobal>
 
 #include <atomic>
@@ -25,7 +25,9 @@ public:
         Drop,     // every connection closed (FIN), later ones go through
     };
 
-    explicit CutProxy(quint16 upstreamPort);
+    // raw: a byte stream that is not FTP (SSH): passed on as it comes,
+    // nothing rewritten, no commands looked for.
+    explicit CutProxy(quint16 upstreamPort, bool raw = false);
     ~CutProxy();
     CutProxy(const CutProxy &) = delete;
     CutProxy &operator=(const CutProxy &) = delete;
@@ -56,4 +58,5 @@ private:
     std::atomic<bool> m_triggered{false};
     std::atomic<int> m_lateConnections{0};
     quint16 m_port = 0;
+    bool m_raw = false;
 };

@@ -1,5 +1,6 @@
 // Publishing while the link to the server breaks: markloom-cli publish runs
-// against the suite's real FTP servers through a proxy that closes or resets
+// against the suite's real FTP servers (and the engine against OpenSSH's
+// sshd) through a proxy that closes or resets
 // every connection, or kills the server process, after a chosen number of
 // bytes (during the login, the listings, the uploads). Each such run must end
 // with an error in bounded time - never hang, never report success - and the
@@ -11,9 +12,11 @@
 #include "project/core/projectinfo.h"
 #include "transfer/publishtestutil.h"
 #include "transfer/realftpservers.h"
+#include "transfer/sshdserver.h"
 #include "transfer/core/publish.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,6 +31,35 @@ struct ServerCase {
     FtpServerKind kind;
     friend void PrintTo(const ServerCase &c, std::ostream *os) { *os << RealFtpServer::name(c.kind).toStdString(); }
 };
+
+struct CutPoint {
+    CutProxy::Cut cut;
+    qint64 bytes;
+};
+
+// Each kind of fault once early (from `early.first`, within `early.second`
+// bytes), then `later` times at random points up to 90 % of a run of
+// `run.second` bytes (from `run.first` on).
+std::vector<CutPoint> cutPoints(quint32 seed, std::pair<qint64, qint64> early, std::pair<qint64, qint64> run, int later)
+{
+    std::vector<CutPoint> points;
+    QRandomGenerator rng(seed);
+    for (const CutProxy::Cut cut : {CutProxy::Cut::Close, CutProxy::Cut::Reset, CutProxy::Cut::Callback}) {
+        points.push_back({cut, early.first + rng.bounded(early.second)});
+        for (int i = 0; i < later; ++i)
+            points.push_back({cut, run.first + rng.bounded(run.second * 9 / 10 - run.first)});
+    }
+    return points;
+}
+
+std::string cutText(const CutPoint &pt, qint64 total, bool atomic)
+{
+    return (pt.cut == CutProxy::Cut::Close    ? std::string("closed")
+            : pt.cut == CutProxy::Cut::Reset ? std::string("reset")
+                                              : std::string("server killed"))
+           + " after " + std::to_string(pt.bytes) + " of " + std::to_string(total) + " bytes"
+           + (atomic ? ", atomic uploads" : "");
+}
 
 class PublishFaults : public ::testing::Test {
 protected:
@@ -122,27 +154,12 @@ TEST_P(PublishFaultsAt, CutOrKilledRunFailsAndTheNextCompletesTheSite)
 
     writeProject(proxy.port(), QStringLiteral("www"));
     const QString remote = server->rootDir() + QStringLiteral("/www");
-    struct Point {
-        CutProxy::Cut cut;
-        qint64 bytes;
-    };
-    std::vector<Point> points;
-    QRandomGenerator rng(quint32(GetParam().kind) * 977 + 3);
-    for (const CutProxy::Cut cut : {CutProxy::Cut::Close, CutProxy::Cut::Reset, CutProxy::Cut::Callback}) {
-        // In the greeting or the login, then at random points of the run.
-        points.push_back({cut, 20 + rng.bounded(100)});
-        for (int i = 0; i < 3; ++i)
-            points.push_back({cut, 200 + rng.bounded(total * 9 / 10 - 200)});
-    }
+    // In the greeting or the login, then at random points of the run.
+    const std::vector<CutPoint> points = cutPoints(quint32(GetParam().kind) * 977 + 3, {20, 100}, {200, total}, 3);
     int n = 0;
-    for (const Point &pt : points) {
+    for (const CutPoint &pt : points) {
         const bool atomic = n++ % 2 == 1;
-        const std::string what = (pt.cut == CutProxy::Cut::Close    ? std::string("closed")
-                                  : pt.cut == CutProxy::Cut::Reset ? std::string("reset")
-                                                                    : std::string("server killed"))
-                               + " after " + std::to_string(pt.bytes) + " of " + std::to_string(total) + " bytes"
-                               + (atomic ? ", atomic uploads" : "");
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(cutText(pt, total, atomic));
         // Each fault hits a publish from scratch.
         QDir(remote).removeRecursively();
         RealFtpServer *srv = server.get();
@@ -250,6 +267,78 @@ TEST_F(PublishFaults, DropWhileGoingUpKeepsTheWalkInPlace)
         EXPECT_GE(proxy.connectionsAfterFault(), 1) << name.toStdString();
         EXPECT_TRUE(r.ok()) << name.toStdString() << trace;
         EXPECT_TRUE(remoteMatches(server->rootDir() + QStringLiteral("/www"))) << name.toStdString() << trace;
+    }
+}
+
+// The same over SFTP: the SSH connection closed, reset, or sshd killed with
+// its sessions at points of a publish (the handshake, the uploads); each run
+// fails in bounded time, the next completes the site byte for byte.
+TEST_F(PublishFaults, SftpCutRunFailsAndTheNextCompletesTheSite)
+{
+    SshdServer sshd;
+    REQUIRE_SSHD(sshd);
+    CutProxy proxy(sshd.port(), /*raw=*/true);
+    ASSERT_TRUE(proxy.listening());
+    // The client knows the host under the proxy's address.
+    const QString sshDir = tmp.filePath(QStringLiteral("ssh"));
+    ASSERT_TRUE(write(sshDir + QStringLiteral("/known_hosts"),
+                      QStringLiteral("[127.0.0.1]:%1 %2\n")
+                          .arg(proxy.port())
+                          .arg(sshd.knownHostsLine().section(QLatin1Char(' '), 1))
+                          .toUtf8()));
+    TProjectInfo project{QString()};
+    project.ProjPath = site + QLatin1Char('/');
+    project.TransferMode = tmFtp;
+    project.Protocol = tpSftp;
+    project.Host = QStringLiteral("127.0.0.1");
+    project.Port = proxy.port();
+    project.Username = sshd.user();
+    project.KeyFile = sshd.keyFile();
+    TPublishLogSettings log;
+    log.LogName = tmp.filePath(QStringLiteral("tessel.log"));
+    const auto run = [&](const QString &remote, bool atomic, Recorder &rec) {
+        project.RemotePath = remote;
+        TExtFtp unused;
+        TPublisher pub(project, unused, rec, log);
+        pub.SetSshDir(sshDir);
+        TPublishOptions o;
+        o.Atomic = atomic;
+        o.TransferTimeoutMs = 10000;
+        return pub.Transfer(o);
+    };
+
+    Recorder clean;
+    ASSERT_TRUE(run(QStringLiteral("measure"), false, clean).ok()) << clean.log.join('\n').toStdString();
+    ASSERT_TRUE(remoteMatches(sshd.homeDir() + QStringLiteral("/measure")));
+    const qint64 total = proxy.bytesPassed();
+    ASSERT_GT(total, 700 * 1024);
+
+    const QString remote = sshd.homeDir() + QStringLiteral("/www");
+    // In the key exchange or the login, then at random points of the run.
+    const std::vector<CutPoint> points = cutPoints(4242, {100, 2000}, {5000, total}, 2);
+    int n = 0;
+    for (const CutPoint &pt : points) {
+        const bool atomic = n++ % 2 == 1;
+        SCOPED_TRACE(cutText(pt, total, atomic));
+        QDir(remote).removeRecursively();
+        proxy.arm(pt.bytes, pt.cut, [&sshd] { sshd.stop(); });
+        Recorder cut;
+        QElapsedTimer clock;
+        clock.start();
+        const TPublishResult r = run(QStringLiteral("www"), atomic, cut);
+        ASSERT_TRUE(proxy.triggered()) << cut.log.join('\n').toStdString();
+        EXPECT_FALSE(r.ok()) << "a cut run never reports success\n" << cut.log.join('\n').toStdString();
+        EXPECT_LT(clock.elapsed(), 60000) << "the cut run ends within the time-outs";
+
+        if (pt.cut == CutProxy::Cut::Callback) {
+            QString why;
+            ASSERT_TRUE(sshd.restart(&why)) << why.toStdString();
+        }
+        proxy.reset(sshd.port());
+        Recorder next;
+        EXPECT_TRUE(run(QStringLiteral("www"), atomic, next).ok()) << cut.log.join('\n').toStdString() << "\n----\n"
+                                                                 << next.log.join('\n').toStdString();
+        EXPECT_TRUE(remoteMatches(remote)) << next.log.join('\n').toStdString();
     }
 }
 

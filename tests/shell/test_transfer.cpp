@@ -2,7 +2,8 @@
 // dialog, a run into a folder and to a real FTP server with the status
 // window and its result box, the preview, the question before anything is
 // deleted, Cancel, closing the window during a run and deleting the
-// published copy.
+// published copy; over SFTP the host-key question and the pass phrase of a
+// locked key, and the upload on save after Ctrl+S.
 #include "app/core/programsettings.h"
 #include "app/core/unicodeinifile.h"
 #include "app/shell/documentmanager.h"
@@ -16,7 +17,9 @@
 #include "project/ui/passworddialog.h"
 #include "project/ui/projectdialog.h"
 #include "project/ui/selectprojectdialog.h"
+#include "transfer/core/saveupload.h"
 #include "transfer/realftpservers.h"
+#include "transfer/sshdserver.h"
 #include "transfer/ui/transferdialog.h"
 #include "transfer/ui/transferlistdialog.h"
 #include "transfer/ui/transferstatus.h"
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QPointer>
@@ -101,6 +105,8 @@ protected:
         TTransferStatus::SetResultHook({});
         TTransferController::SetCloseWaitMs(20000);
         MainWindowTest::TearDown();
+        if (m_agentUnset && !m_oldAgent.isNull())
+            qputenv("SSH_AUTH_SOCK", m_oldAgent);
     }
 
     void write(const QString &rel, const QByteArray &content)
@@ -111,7 +117,8 @@ protected:
 
     // The site as the only project, publishing to a folder or a server;
     // the main window is up and shown.
-    void startWith(TTransferMode mode, const QString &remotePath, const RealFtpServer *srv = nullptr)
+    void startWith(TTransferMode mode, const QString &remotePath, const RealFtpServer *srv = nullptr,
+                   const std::function<void(TProjectInfo &)> &adjust = {})
     {
         const QString prj = m_sites + "/Tessel-Projects/site.prj";
         QDir().mkpath(QFileInfo(prj).absolutePath());
@@ -127,6 +134,8 @@ protected:
             p.Password = m_storedPassword.value_or(srv->password());
             p.Passive = true;
         }
+        if (adjust)
+            adjust(p);
         p.Changed = true;
         ASSERT_TRUE(WriteProjectFile(p));
         ASSERT_NO_FATAL_FAILURE(writeConfig([&](TUnicodeIniFile &ini) {
@@ -239,7 +248,34 @@ protected:
             testutil::TLeftOpen::Fail, 15000);
     }
 
-    QString m_site, m_dest;
+    // An SFTP project on the test's sshd, logging in with its plain key; the
+    // window's runs find known_hosts (the other lines, then the server's when
+    // it is known) in the test's own folder, and no agent.
+    void startWithSftp(SshdServer &sshd, bool hostKnown, QStringList knownHosts = {}, bool uploadOnSave = false)
+    {
+        REQUIRE_SSHD(sshd);
+        m_sshDir = m_tmp.filePath("ssh");
+        QDir().mkpath(m_sshDir);
+        if (hostKnown)
+            knownHosts << sshd.knownHostsLine();
+        ASSERT_TRUE(testutil::writeFile(m_sshDir + "/known_hosts", knownHosts.join('\n').toUtf8() + '\n'));
+        m_oldAgent = qgetenv("SSH_AUTH_SOCK");
+        qunsetenv("SSH_AUTH_SOCK");
+        m_agentUnset = true;
+        startWith(tmFtp, "www", nullptr, [&](TProjectInfo &p) {
+            p.Protocol = tpSftp;
+            p.Host = "127.0.0.1";
+            p.Port = sshd.port();
+            p.Username = sshd.user();
+            p.KeyFile = sshd.keyFile();
+            p.UploadOnSave = uploadOnSave;
+        });
+        transfers()->SshDir = m_sshDir;
+    }
+
+    QString m_site, m_dest, m_sshDir;
+    QByteArray m_oldAgent;
+    bool m_agentUnset = false;
     std::optional<QByteArray> m_storedPassword;
     QStringList m_prompts, m_ftpLines;
     QStringList m_results, m_protocol;
@@ -552,4 +588,117 @@ TEST_F(TransferTest, ARefusedPasswordIsAskedForAgain)
     EXPECT_EQ(m_results.size(), 1) << "no result box";
     EXPECT_EQ(project()->Password, "stale");
     EXPECT_TRUE(logText().contains("*** Reported error: 530 ")) << logText().toStdString();
+}
+
+TEST_F(TransferTest, UnknownHostKeyQuestionAnsweredBothWays)
+{
+    SshdServer sshd;
+    const QString other = "example.org ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl";
+    ASSERT_NO_FATAL_FAILURE(startWithSftp(sshd, false, {other}));
+    const QString known = m_sshDir + "/known_hosts";
+    const QByteArray before = testutil::readFile(known);
+    const QString remote = sshd.homeDir() + "/www";
+
+    // No: nothing sent, known_hosts as it was.
+    {
+        testutil::MessageRecorder rec({QMessageBox::No});
+        answerDialog(tsAllFiles);
+        pressF9();
+        const QStringList texts = rec.texts();
+        ASSERT_GE(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(sshd.hostKeyFingerprint())) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains("ssh-ed25519")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString("[127.0.0.1]:%1").arg(sshd.port()))) << texts[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(remote));
+        EXPECT_EQ(testutil::readFile(known), before);
+        EXPECT_TRUE(m_results.isEmpty()) << "no result box after a refused host";
+    }
+    // Yes: the key joins known_hosts, the run publishes.
+    {
+        testutil::MessageRecorder rec({QMessageBox::Yes});
+        answerDialog(tsAllFiles);
+        pressF9();
+        EXPECT_EQ(rec.texts().size(), 1) << rec.texts().join('\n').toStdString();
+        EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_protocol.join('\n').toStdString();
+        EXPECT_EQ(destFiles(remote), (QStringList{"index.html", "style.css", "sub/page.html"}));
+        const QByteArray after = testutil::readFile(known);
+        EXPECT_TRUE(after.startsWith(before)) << "the lines there stay";
+        EXPECT_TRUE(after.contains(QString("[127.0.0.1]:%1 ssh-ed25519 ").arg(sshd.port()).toUtf8())) << after.toStdString();
+    }
+    // Known now: no question.
+    {
+        testutil::MessageRecorder rec;
+        write("index.html", "<html>home 2</html>");
+        answerDialog(tsAllFiles, false, true);
+        pressF9();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('\n').toStdString();
+        EXPECT_EQ(testutil::readFile(remote + "/index.html"), "<html>home 2</html>");
+    }
+}
+
+TEST_F(TransferTest, PassPhraseOfALockedKeyIsAskedFor)
+{
+    SshdServer sshd;
+    ASSERT_NO_FATAL_FAILURE(startWithSftp(sshd, true));
+    // Made by ssh-keygen -N "open sesame"; the project names it.
+    project()->KeyFile = sshd.lockedKeyFile();
+    // A typing error first, then the right one.
+    answerPasswords({"open sesam", QString::fromLatin1(SshdServer::lockedKeyPassphrase())});
+    answerDialog(tsAllFiles);
+    pressF9();
+    ASSERT_EQ(m_prompts.size(), 2) << m_prompts.join('\n').toStdString();
+    EXPECT_EQ(m_prompts[0], "SFTP connection|The key file:\n  " + sshd.lockedKeyFile() + "\nis locked with a pass phrase:");
+    EXPECT_TRUE(m_prompts[1].startsWith("SFTP connection|Wrong pass phrase.")) << m_prompts[1].toStdString();
+    EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_protocol.join('\n').toStdString();
+    EXPECT_EQ(destFiles(sshd.homeDir() + "/www"), (QStringList{"index.html", "style.css", "sub/page.html"}));
+}
+
+TEST_F(TransferTest, CtrlSUploadsTheSavedPageInTheBackground)
+{
+    SshdServer sshd;
+    ASSERT_NO_FATAL_FAILURE(startWithSftp(sshd, true, {}, /*uploadOnSave=*/true));
+    const QString remote = sshd.homeDir() + "/www/sub/page.html";
+    ASSERT_TRUE(m_docs->OpenDocumentFile(m_site + "sub/page.html"));
+    m_docs->ActiveDocument()->TextBuffer->setFocus();
+    // The keys go where the user's keyboard focus is.
+    QWidget *editor = QApplication::focusWidget() ? QApplication::focusWidget() : m_docs->ActiveDocument()->TextBuffer;
+    QTest::keyClicks(editor, "new ");
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(m_docs->ActiveDocument()->TextBuffer->Modified()) << "Ctrl+S saved";
+    const QByteArray saved = testutil::readFile(m_site + "sub/page.html");
+    ASSERT_TRUE(saved.startsWith("new ")) << saved.toStdString();
+
+    // The editor takes keys while the upload runs; the page arrives.
+    QTest::keyClicks(editor, "more ");
+    QLabel *status = transfers()->UploadLabel();
+    QElapsedTimer clock;
+    clock.start();
+    while (testutil::readFile(remote) != saved && clock.elapsed() < 30000)
+        QTest::qWait(20);
+    EXPECT_EQ(testutil::readFile(remote), saved);
+    EXPECT_TRUE(transfers()->Uploader()->WaitIdle(30000));
+    EXPECT_EQ(status->text(), "Uploaded: page.html");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(destFiles(sshd.homeDir() + "/www"), QStringList{"sub/page.html"}) << "that one file only";
+    EXPECT_TRUE(m_results.isEmpty()) << "no status window, no result box";
+    EXPECT_TRUE(m_docs->ActiveDocument()->TextBuffer->Modified()) << "what was typed after the save is there";
+
+    // The server is gone: the failure shows in the status bar, the page is
+    // marked, and the next F9 sends it whatever was chosen.
+    sshd.stop();
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    const QByteArray second = testutil::readFile(m_site + "sub/page.html");
+    EXPECT_TRUE(transfers()->Uploader()->WaitIdle(60000));
+    EXPECT_TRUE(status->text().startsWith("Upload failed: page.html")) << status->text().toStdString();
+    EXPECT_EQ(transfers()->Uploader()->Pending(project()->ProjFileName), QStringList{m_site + "sub/page.html"});
+    QString why;
+    ASSERT_TRUE(sshd.restart(&why)) << why.toStdString();
+    project()->Port = sshd.port();
+    ASSERT_TRUE(testutil::writeFile(m_sshDir + "/known_hosts", sshd.knownHostsLine().toUtf8() + '\n'));
+    m_docs->OpenDocumentFile(m_site + "index.html");
+    answerDialog(tsCurrentFile);
+    pressF9();
+    EXPECT_EQ(m_results, QStringList{"2 file(s) copied"}) << m_protocol.join('\n').toStdString();
+    EXPECT_EQ(testutil::readFile(remote), second);
+    EXPECT_TRUE(transfers()->Uploader()->Pending(project()->ProjFileName).isEmpty());
 }

@@ -224,7 +224,21 @@ bool SshdServer::start(QString *why)
     }
     for (const QString &kv : env)
         m_env.push_back(kv.toUtf8());
+    return listenAndAccept(why);
+}
 
+bool SshdServer::restart(QString *why)
+{
+    if (!m_dir || m_env.empty()) {
+        *why = QStringLiteral("the server never started");
+        return false;
+    }
+    stop();
+    return listenAndAccept(why);
+}
+
+bool SshdServer::listenAndAccept(QString *why)
+{
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

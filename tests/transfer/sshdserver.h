@@ -29,6 +29,9 @@ public:
     // False with the reason when sshd cannot run here.
     bool start(QString *why);
     void stop();
+    // Listens again after stop(), with the same keys, user and files (the
+    // port changes, and with it the known_hosts line).
+    bool restart(QString *why);
 
     quint16 port() const { return m_port; }
     QString user() const { return QStringLiteral("mlsftp"); }
@@ -59,6 +62,7 @@ private:
     bool makeKey(const QString &file, const QByteArray &passphrase, QString *why);
     bool writeConfig(QString *why);
     bool writeUsers(QString *why);
+    bool listenAndAccept(QString *why);
     void acceptLoop();
     void spawn(int fd);
 

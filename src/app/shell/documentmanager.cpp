@@ -572,6 +572,8 @@ bool TDocumentManager::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unc
         }
     }
     ShowStatus(true);
+    if (ok)
+        emit DocumentSaved(child);
     return ok;
 }
 

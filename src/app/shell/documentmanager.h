@@ -117,6 +117,8 @@ signals:
     void DocumentClosed(int docId);
     // The autosave is about to write the safety copies of changed documents.
     void WritingSafetyCopies();
+    // A document was written to its file (any save command, also on close).
+    void DocumentSaved(TMDIForm *doc);
 
 protected:
     // The mouse's back and forward buttons switch documents in used order.

@@ -11,6 +11,7 @@
 #include "project/ui/passworddialog.h"
 #include "transfer/core/extftp.h"
 #include "transfer/core/publish.h"
+#include "transfer/core/saveupload.h"
 #include "transfer/ui/publishwindow.h"
 #include "transfer/ui/transferdialog.h"
 #include "transfer/ui/transferlistdialog.h"
@@ -21,7 +22,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -46,9 +51,93 @@ TTransferController::TTransferController(THauptForm *host) : QObject(host), Host
     transfer->setEnabled(true);
     clear->setEnabled(true);
     Host->installEventFilter(this);
+    connect(Host->Documents(), &TDocumentManager::DocumentSaved, this, &TTransferController::DocumentSaved);
 }
 
 TTransferController::~TTransferController() = default;
+
+TSaveUploader *TTransferController::Uploader()
+{
+    if (!FUploader) {
+        FUploader = new TSaveUploader(this);
+        connect(FUploader, &TSaveUploader::Started, this, &TTransferController::UploadStarted);
+        connect(FUploader, &TSaveUploader::Finished, this, &TTransferController::UploadFinished);
+    }
+    return FUploader;
+}
+
+QLabel *TTransferController::UploadLabel()
+{
+    if (!FUploadLabel) {
+        FUploadLabel = new QLabel(Host->statusBar());
+        FUploadLabel->setObjectName(QStringLiteral("UploadStatus"));
+        FUploadLabel->setContentsMargins(4, 0, 4, 0);
+        Host->statusBar()->addPermanentWidget(FUploadLabel);
+        FUploadLabel->hide();
+    }
+    return FUploadLabel;
+}
+
+TPublishLogSettings TTransferController::LogSettings() const
+{
+    TPublishLogSettings log;
+    log.UseLog = Host->Settings().UseLogFile;
+    log.LogName = Host->Paths.LogName;
+    return log;
+}
+
+bool TTransferController::WaitForUploads(int ms)
+{
+    return !FUploader || FUploader->WaitIdle(ms);
+}
+
+void TTransferController::DocumentSaved(TMDIForm *doc)
+{
+    TProjectInfo *project = Host->Projects()->ActProject;
+    if (!project || !project->UploadOnSave || project->TransferMode != tmFtp
+        || !TPublisher::IsPublishedFile(*project, doc->TextName))
+        return;
+    const QString file = doc->TextName;
+    if (FSavingForRun) {
+        if (!FSavedForRun.contains(file))
+            FSavedForRun << file;
+        return;
+    }
+    // A run has the server now; two writers to one file must not race.
+    if (Running()) {
+        if (!FHeldUploads.contains(file))
+            FHeldUploads << file;
+        return;
+    }
+    Uploader()->Enqueue(*project, file, LogSettings(), SshDir);
+}
+
+void TTransferController::UploadStarted(const QString &file)
+{
+    QLabel *l = UploadLabel();
+    l->setStyleSheet(QString());
+    l->setText(FormatS(tl("Uploading %s ..."), {QFileInfo(file).fileName()}));
+    l->setToolTip(file);
+    l->show();
+}
+
+void TTransferController::UploadFinished(const TSaveUploadResult &r)
+{
+    QLabel *l = UploadLabel();
+    const QString name = QFileInfo(r.File).fileName();
+    if (r.Ok) {
+        l->setStyleSheet(QString());
+        l->setText(FormatS(tl("Uploaded: %s"), {name}));
+        l->setToolTip(r.Lines.join(QLatin1Char('\n')));
+    } else {
+        // Shown here, once, without a box in the way of the typing; the
+        // file waits for the next transfer.
+        l->setStyleSheet(QStringLiteral("color: red"));
+        l->setText(FormatS(tl("Upload failed: %s (F9 sends it)"), {name}));
+        l->setToolTip(r.Message + QLatin1Char('\n') + r.Lines.join(QLatin1Char('\n')));
+    }
+    l->show();
+}
 
 TExtFtp &TTransferController::Ftp()
 {
@@ -126,10 +215,8 @@ template <typename Run>
 TPublishResult TTransferController::RunEngine(TPublishWindowObserver &observer, Run run)
 {
     TProjectInfo *project = Host->Projects()->ActProject;
-    TPublishLogSettings log;
-    log.UseLog = Host->Settings().UseLogFile;
-    log.LogName = Host->Paths.LogName;
-    TPublisher publisher(*project, Ftp(), observer, log);
+    TPublisher publisher(*project, Ftp(), observer, LogSettings());
+    publisher.SetSshDir(SshDir);
     FPublisher = &publisher;
     FObserver = &observer;
     SetRunning(true);
@@ -138,6 +225,11 @@ TPublishResult TTransferController::RunEngine(TPublishWindowObserver &observer, 
     FPublisher = nullptr;
     FObserver = nullptr;
     FLastLines = observer.Lines;
+    // What was saved during the run goes now.
+    const QStringList held = std::exchange(FHeldUploads, {});
+    if (TProjectInfo *p = Host->Projects()->ActProject; p && !FCloseRequested)
+        for (const QString &f : held)
+            Uploader()->Enqueue(*p, f, LogSettings(), SshDir);
     if (FCloseRequested) {
         // The window was asked to close during the run: now it can.
         FCloseRequested = false;
@@ -151,6 +243,11 @@ void TTransferController::ActionTransferExecute()
     TProjectInfo *project = Host->Projects()->ActProject;
     if (Running() || !project || project->TransferMode == tmOff)
         return;
+    // The uploads on save end first: what failed among them goes with this run.
+    if (!WaitForUploads(120000)) {
+        ShowMessage(tl("A transfer is still running."), TMsgKind::mkWarning);
+        return;
+    }
     const QString dest = project->TransferMode == tmDirect ? project->RemotePath
                                                            : project->Host + QLatin1Char('|') + project->RemotePath;
     TMDIForm *active = Host->Documents()->ActiveDocument();
@@ -173,9 +270,16 @@ void TTransferController::ActionTransferExecute()
     if ((choice & tcSelectionMask) == tsChangedFiles)
         for (TMDIForm *w : windows)
             w->WasChanged = w->TextBuffer->Modified();
+    FSavedForRun.clear();
+    FSavingForRun = true;
     Host->Documents()->SaveAll();
-    if (BeforePublish && !BeforePublish())
+    FSavingForRun = false;
+    const QStringList savedForRun = std::exchange(FSavedForRun, {});
+    if (BeforePublish && !BeforePublish()) {
+        for (const QString &f : savedForRun)
+            Uploader()->Enqueue(*project, f, LogSettings(), SshDir);
         return;
+    }
 
     TPublishOptions options;
     options.TransferChoice = choice;
@@ -190,8 +294,21 @@ void TTransferController::ActionTransferExecute()
                 w->WasChanged = false;
             }
 
+    // Files the uploads on save did not deliver, and those this run's save
+    // wrote, go whole with it.
+    const QString projFile = project->ProjFileName;
+    options.PendingFiles = Uploader()->Pending(projFile);
+    for (const QString &f : savedForRun)
+        if (!options.PendingFiles.contains(f))
+            options.PendingFiles << f;
+
     TPublishWindowObserver observer(StatusWindow(), Host, PasswordDialog());
-    RunEngine(observer, [&](TPublisher &p) { return p.Transfer(options); });
+    const TPublishResult result = RunEngine(observer, [&](TPublisher &p) { return p.Transfer(options); });
+    if (result.ok())
+        Uploader()->ClearPending(projFile, options.PendingFiles);
+    else
+        for (const QString &f : savedForRun)
+            Uploader()->MarkPending(projFile, f);
 }
 
 void TTransferController::Preview(int choice, const QString &directory, const QString &filter)
@@ -207,6 +324,7 @@ void TTransferController::Preview(int choice, const QString &directory, const QS
     options.Filter = filter;
     options.Atomic = project->AtomicUpload;
     options.DryRun = true;
+    options.PendingFiles = Uploader()->Pending(project->ProjFileName);
     if ((choice & tcSelectionMask) == tsChangedFiles)
         for (TMDIForm *w : Host->Documents()->Windows())
             if (w->TextBuffer->Modified() && w->Status != tsNew)
@@ -232,6 +350,10 @@ void TTransferController::ActionClearServerExecute()
     TProjectInfo *project = Host->Projects()->ActProject;
     if (Running() || !project || project->TransferMode == tmOff)
         return;
+    if (!WaitForUploads(120000)) {
+        ShowMessage(tl("A transfer is still running."), TMsgKind::mkWarning);
+        return;
+    }
     QString target = project->RemotePath;
     if (project->TransferMode == tmFtp) {
         QString host = project->Host;
@@ -263,6 +385,12 @@ void TTransferController::CheckStoppedRun()
 
 bool TTransferController::eventFilter(QObject *watched, QEvent *event)
 {
+    // A page saved just before quitting still arrives: the window waits a
+    // while for the uploads on save.
+    if (watched == Host && event->type() == QEvent::Close && !Running() && FUploader && FUploader->Busy()) {
+        UploadLabel()->setText(tl("Waiting for the upload on save to end ..."));
+        WaitForUploads(15000);
+    }
     if (watched == Host && event->type() == QEvent::Close && Running()) {
         event->ignore();
         if (FCloseRequested)

@@ -3,7 +3,10 @@
 // preview, "Delete remote directory", the status window, the FTP client the
 // runs share, and the rules while a run is going: commands that would start
 // another run or change the project are off, and closing the window asks
-// first and stops the run before the window goes.
+// first and stops the run before the window goes. With the project's upload
+// on save, each saved file of the project is sent in the background; the
+// status bar shows how it went, and a file that did not arrive goes with the
+// next publish.
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -12,8 +15,14 @@
 #include <functional>
 #include <memory>
 
+struct TPublishLogSettings;
+
 class QAction;
+class QLabel;
 class QWidget;
+class TMDIForm;
+class TSaveUploader;
+struct TSaveUploadResult;
 class THauptForm;
 class TExtFtp;
 class TPasswordDialog;
@@ -48,6 +57,13 @@ public:
     // The transfer-log lines of the last run, preview or deletion.
     QStringList LastRunLines() const { return FLastLines; }
 
+    // Where runs from the window find known_hosts and the user's default
+    // keys (empty: ~/.ssh).
+    QString SshDir;
+    // The uploads on save and the status bar field that shows them.
+    TSaveUploader *Uploader();
+    QLabel *UploadLabel();
+
     // How long closing the window waits for a stopped run to end before it
     // reports that the run does not end (tests shorten it).
     static void SetCloseWaitMs(int ms);
@@ -63,6 +79,13 @@ private:
     void SetRunning(bool on);
     void Preview(int choice, const QString &directory, const QString &filter);
     void CheckStoppedRun();
+    TPublishLogSettings LogSettings() const;
+    void DocumentSaved(TMDIForm *doc);
+    void UploadStarted(const QString &file);
+    void UploadFinished(const TSaveUploadResult &r);
+    // Lets the uploads on save end before a run or the window's close;
+    // false when they did not within the time.
+    bool WaitForUploads(int ms);
 
     THauptForm *Host;
     TTransferDialog *FDialog = nullptr;
@@ -75,4 +98,11 @@ private:
     bool FCloseRequested = false;
     QElapsedTimer FStopClock;
     QStringList FLastLines;
+    TSaveUploader *FUploader = nullptr;
+    QLabel *FUploadLabel = nullptr;
+    // Saved while a run goes: uploaded once it has ended.
+    QStringList FHeldUploads;
+    // The run's own "save all": those files go with the run.
+    bool FSavingForRun = false;
+    QStringList FSavedForRun;
 };

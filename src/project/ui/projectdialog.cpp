@@ -204,9 +204,6 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
             edKeyFile->setText(f);
     });
     cbUploadOnSave = new QCheckBox(tld("dialogs", "Upload files of the project when they are saved"), tsFtp);
-    // Kept with the project but not offered until the uploads behind it are
-    // part of the program.
-    cbUploadOnSave->setVisible(false);
 
     auto *serverRow = new QHBoxLayout;
     serverRow->addWidget(hcbServer, 1);

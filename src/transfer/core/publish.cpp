@@ -209,6 +209,14 @@ bool isWorkingFile(const QString &name)
     return name.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) && name.chopped(4).contains(QLatin1Char('.'));
 }
 
+// The project's text and binary types as one comma list.
+QString projectTypeList(const TProjectInfo &p)
+{
+    if (p.BinTypes.isEmpty())
+        return p.TextTypes;
+    return p.TextTypes.isEmpty() ? p.BinTypes : p.TextTypes + QLatin1Char(',') + p.BinTypes;
+}
+
 } // namespace
 
 QString PlannedReasonText(TPlannedAction::Reason r)
@@ -256,6 +264,7 @@ struct TPublisher::Impl {
     // Whether the server sets a file's time when asked (found out once a run).
     enum class RemoteTimes { Unknown, Taken, Refused };
     RemoteTimes remoteTimes = RemoteTimes::Unknown;
+    QString sshDir;             // known_hosts and default keys (empty: ~/.ssh)
     bool previewing = false;    // listing the deletions before asking: nothing is logged
     bool restrictDeletes = false; // only what the user saw in the list may go
     QSet<QString> allowedDeletes;
@@ -1489,11 +1498,8 @@ struct TPublisher::Impl {
 
     void applyFilter()
     {
-        QString types = project.TextTypes;
-        if (!project.BinTypes.isEmpty())
-            types = types.isEmpty() ? project.BinTypes : types + QLatin1Char(',') + project.BinTypes;
         filter.SetMode(fmInclude);
-        filter.SetTypeList(types);
+        filter.SetTypeList(projectTypeList(project));
     }
 
     // Connects with the project's settings; false when the run ends here.
@@ -1597,6 +1603,7 @@ struct TPublisher::Impl {
         s.port = quint16(project.Port);
         s.user = project.Username;
         s.keyFile = project.KeyFile;
+        s.sshDir = sshDir;
         s.password = project.Password.isEmpty() ? QByteArray() : cp1252::decode(project.Password).toUtf8();
         s.timeoutMs = qMax(5000, transferTimeoutMs / 2);
         sftpFolder->CaseMode = project.CaseMode;
@@ -1894,6 +1901,11 @@ TPublisher::~TPublisher()
     (void)d->lingering.release();
 }
 
+void TPublisher::SetSshDir(const QString &dir)
+{
+    d->sshDir = dir;
+}
+
 void TPublisher::Cancel()
 {
     FStopped = true;
@@ -1936,10 +1948,21 @@ std::optional<TPublisher::RunClaim> TPublisher::ClaimRun(TPublishResult &r, bool
 
 QString TPublisher::ProjectTypeMasks(const TProjectInfo &p)
 {
-    QString types = p.TextTypes;
-    if (!p.BinTypes.isEmpty())
-        types = types.isEmpty() ? p.BinTypes : types + QLatin1Char(',') + p.BinTypes;
-    return types.replace(QLatin1Char(','), QLatin1Char('|'));
+    return projectTypeList(p).replace(QLatin1Char(','), QLatin1Char('|'));
+}
+
+bool TPublisher::IsPublishedFile(const TProjectInfo &p, const QString &file)
+{
+    const QFileInfo fi(file);
+    const QString name = fi.fileName();
+    if (!isInside(fi.absolutePath(), paths::IncludeTrailingDelimiter(p.ProjPath)) || name.startsWith(QLatin1Char('~'))
+        || isHiddenName(name) || isWorkingFile(name))
+        return false;
+    const QString types = projectTypeList(p);
+    TTextFilter filter{false, true};
+    filter.SetMode(fmInclude);
+    filter.SetTypeList(types);
+    return filter.MatchesFileName(name);
 }
 
 QString TPublisher::CheckDirectDestination(const QString &ADest, const QString &AProjPath)
@@ -2130,15 +2153,29 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         return false;
     };
 
+    // Files sent singly: the pending ones first, then the changed ones not
+    // among them.
+    const QStringList pending = options.PendingFiles;
+    QStringList changed;
+    if (sel == tsChangedFiles)
+        for (const QString &f : options.ChangedFiles)
+            if (!pending.contains(f))
+                changed << f;
+    auto relativeFolder = [&](const QFileInfo &fi) {
+        QString rel = p.MakeRelative(paths::IncludeTrailingDelimiter(fi.absolutePath()));
+        while (rel.endsWith(QLatin1Char('/')))
+            rel.chop(1);
+        return rel;
+    };
+
     // Totals of the progress.
+    for (const QString &f : pending + changed) {
+        ++d->prog.filesTotal;
+        d->prog.bytesTotal += QFileInfo(f).size();
+    }
     if (sel == tsAllFiles)
         d->scan(projPath, QString(), QStringLiteral("*.*"), subDirs, true);
     else if (sel == tsChangedFiles) {
-        for (const QString &f : options.ChangedFiles) {
-            const QFileInfo fi(f);
-            ++d->prog.filesTotal;
-            d->prog.bytesTotal += fi.size();
-        }
     } else if (!srcFolder.isEmpty())
         d->scan(srcFolder, QString(), mask, recurse, useTypes);
 
@@ -2172,24 +2209,31 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
                 d->copyLocal(srcRoot, dest, sub, m, rec, types, overwrite, p.CaseMode, NCop);
             }
         };
-        if (sel == tsAllFiles) {
-            syncThenCopy(projPath, QString(), QStringLiteral("*.*"), subDirs, true);
-        } else if (sel == tsChangedFiles) {
+        // Single files, each copied whole.
+        auto copyFiles = [&](const QStringList &files) {
             d->obs.StartCopy();
             d->line(4, tl("Copy files"));
+            const bool exact = d->exactName;
             d->exactName = true;
-            for (const QString &f : options.ChangedFiles) {
+            for (const QString &f : files) {
                 if (Stopped())
                     break;
                 const QFileInfo fi(f);
                 if (!isInside(fi.absolutePath(), projPath))
                     continue;
-                QString rel = p.MakeRelative(paths::IncludeTrailingDelimiter(fi.absolutePath()));
-                while (rel.endsWith(QLatin1Char('/')))
-                    rel.chop(1);
+                const QString rel = relativeFolder(fi);
                 d->directory(6, rel);
                 d->copyLocal(projPath, dest, rel, fi.fileName(), false, false, true, p.CaseMode, NCop);
             }
+            d->exactName = exact;
+        };
+        if (!pending.isEmpty())
+            copyFiles(pending);
+        if (Stopped()) {
+        } else if (sel == tsAllFiles) {
+            syncThenCopy(projPath, QString(), QStringLiteral("*.*"), subDirs, true);
+        } else if (sel == tsChangedFiles) {
+            copyFiles(changed);
         } else if (!refuseOutside()) {
             d->obs.SetDirectory(relFolder);
             syncThenCopy(projPath, relFolder, mask, recurse, useTypes);
@@ -2243,20 +2287,19 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
         }
     };
     bool closed = false;
-    if (sel == tsAllFiles) {
-        syncThenUpload(projPath, QStringLiteral("*.*"), subDirs, true);
-    } else if (sel == tsChangedFiles) {
+    // Single files, each uploaded whole into its folder; false when the run
+    // ended early (the window is closed and the message shown).
+    auto sendFiles = [&](const QStringList &files) {
         d->obs.StartCopy();
         d->line(4, tl("Copy files"));
+        const bool exact = d->exactName;
         d->exactName = true;
         bool early = false;
-        for (const QString &f : options.ChangedFiles) {
+        for (const QString &f : files) {
             const QFileInfo fi(f);
             if (!isInside(fi.absolutePath(), projPath))
                 continue;
-            QString rel = p.MakeRelative(paths::IncludeTrailingDelimiter(fi.absolutePath()));
-            while (rel.endsWith(QLatin1Char('/')))
-                rel.chop(1);
+            const QString rel = relativeFolder(fi);
             std::vector<int> levels;
             if (!d->enterRemotePath(rel, levels) || Stopped()) {
                 d->leaveRemotePath(levels);
@@ -2274,12 +2317,21 @@ TPublishResult TPublisher::Transfer(const TPublishOptions &options)
                 break;
             }
         }
+        d->exactName = exact;
         if (early && !d->dryRun) {
             d->obs.HideWindow();
             r.Failed = true;
             d->runMessage(r, TPublishMessageKind::Error, tl("Error writing to FTP server!"));
             closed = true;
+            return false;
         }
+        return true;
+    };
+    if (!pending.isEmpty() && !sendFiles(pending)) {
+    } else if (sel == tsAllFiles) {
+        syncThenUpload(projPath, QStringLiteral("*.*"), subDirs, true);
+    } else if (sel == tsChangedFiles) {
+        sendFiles(changed);
     } else if (!refuseOutside()) {
         std::vector<int> levels;
         if (!d->enterRemotePath(relFolder, levels)) {

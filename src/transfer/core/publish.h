@@ -47,6 +47,9 @@ struct TPublishOptions {
     QString Directory;         // full folder chosen for "All files in" (selection 3)
     QString Filter = QStringLiteral("*.*"); // name masks of selection 3
     QStringList ChangedFiles;  // documents whose WasChanged was set (selection 4)
+    // Files an upload on save did not deliver: sent first, whole, whatever
+    // the selection (a half-written copy at the server may look newer).
+    QStringList PendingFiles;
     // Lists what would be copied and deleted, and why, without changing
     // anything (no folders made, no templates expanded, no log file).
     bool DryRun = false;
@@ -175,6 +178,8 @@ public:
     // Any thread: stops the run at the next file, the running copy after its
     // current block, and a connection attempt.
     void Cancel();
+    // Where known_hosts and the user's default keys are (empty: ~/.ssh).
+    void SetSshDir(const QString &dir);
     bool Stopped() const { return FStopped.load(); }
     // A run is in progress (also while a worker that did not end after
     // Cancel is still finishing): nothing else may use the FTP client.
@@ -195,6 +200,9 @@ public:
 
     // The project's type list as masks ("htm*|htt|css|js|gif|jpg|png").
     static QString ProjectTypeMasks(const TProjectInfo &p);
+    // A file a run would publish: inside the project folder, of the
+    // project's types, not a working or hidden file.
+    static bool IsPublishedFile(const TProjectInfo &p, const QString &file);
     // Why a direct destination must not be used (empty: usable): empty, the
     // file-system root, the home folder, the project folder, inside it or
     // around it.
