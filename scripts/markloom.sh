@@ -144,7 +144,8 @@ case "$mode" in
     # given to CMake directly so that a kept build folder gets them too.
     eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
     configure_and_build -DMARKLOOM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-      "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS"
+      "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" \
+      "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS"
     tests/install/check-package.sh "$build" "$build"
     echo "Package: $(ls -t "$build"/markloom_*.deb | head -n1)"
     ;;
