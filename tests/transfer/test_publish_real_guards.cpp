@@ -353,3 +353,29 @@ TEST_F(RealGuards, DestinationReachedThroughALinkIsPublished)
         EXPECT_EQ(rec.copied().size(), again ? 0 : 3) << again;
     }
 }
+
+// A link beside the folder it points to shows the same identity: neither is
+// walked while both are there. Synchronising removes the link (as a link),
+// and then the folder itself is synchronised and published.
+TEST_F(RealGuards, LinkBesideItsFolderGoesAndTheFolderIsPublished)
+{
+    // Listed before and after the folder (the server lists in its disk's order).
+    for (const char *link : {"alias", "b", "cs", "d", "x", "zz"}) {
+        RealFtpServer srv(FtpServerKind::Proftpd, FtpServerTls::Plain);
+        srv.extraConfig = QStringLiteral("ShowSymlinks off");
+        REQUIRE_SERVER(srv);
+        setUpSite(srv);
+        serverFile(srv.rootDir(), QStringLiteral("www/css/style.css"), "old");
+        serverFile(srv.rootDir(), QStringLiteral("www/css/orphan.css"), "orphan");
+        ASSERT_TRUE(setTime(remote + QStringLiteral("/css/style.css"), QDateTime::currentDateTimeUtc().addDays(-1)));
+        ASSERT_TRUE(QFile::link(QStringLiteral("css"), remote + QLatin1Char('/') + QLatin1String(link)));
+        ASSERT_TRUE(write(site + QStringLiteral("/css/style.css"), "new"));
+
+        Recorder rec;
+        const TPublishResult r = transfer(rec, kAll | tcSync);
+        const std::string trace = rec.log.join('\n').toStdString();
+        EXPECT_TRUE(r.ok()) << link << trace;
+        EXPECT_EQ(tree(remote), QStringList({"css/style.css"})) << link << trace;
+        EXPECT_EQ(testutil::readFile(remote + QStringLiteral("/css/style.css")), QByteArray("new")) << link;
+    }
+}

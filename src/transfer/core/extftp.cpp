@@ -1421,7 +1421,27 @@ bool TExtFtp::RenameOver(const QString &from, const QString &to)
 bool TExtFtp::RemoveFile(const QString &name)
 {
     InvalidateListing();
-    return deleteRaw(name);
+    if (!deleteRaw(name))
+        return false;
+    forgetFolder(childPath(fCurrentDir, name));
+    return true;
+}
+
+void TExtFtp::forgetFolder(const QString &path)
+{
+    fAliasFolders.remove(path);
+    const QString id = fFolderIds.take(path);
+    if (id.isEmpty())
+        return;
+    // A folder entry that DELE removed was a link: the one folder beside it
+    // that had the same identity has it alone again.
+    const QString parent = parentPath(path);
+    QStringList same;
+    for (auto it = fFolderIds.cbegin(); it != fFolderIds.cend(); ++it)
+        if (it.value() == id && it.key() != parent && parentPath(it.key()) == parent)
+            same << it.key();
+    if (same.size() == 1 && fFolderIds.value(parent) != id)
+        fAliasFolders.remove(same.first());
 }
 
 bool TExtFtp::SetFileTime(const QString &name, const QDateTime &utc)

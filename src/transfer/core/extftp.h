@@ -291,5 +291,6 @@ private:
     // folder itself, its parent or a folder beside it (one is a link).
     QSet<QString> fAliasFolders;
     void noteFolderIds();
+    void forgetFolder(const QString &path);
     QString linkedElsewhere(const QString &parent, const QString &folder);
 };

@@ -1181,10 +1181,10 @@ struct TPublisher::Impl {
         }
         if (recurse && virtualDepth == 0) {
             const QStringList localDirs = hasSource ? localFolders(QDir(srcFolder), QString()) : QStringList();
+            // Folders of the listing with their local counterparts; hidden
+            // folders are not the project's, a link is never entered.
+            std::vector<std::pair<const TRemoteEntry *, QString>> folders;
             for (const TRemoteEntry &e : here) {
-                if (stopped() || placeLost)
-                    break;
-                // Hidden folders are not the project's; a link is never entered.
                 if (!e.isDir || e.isLink || isHiddenName(e.name))
                     continue;
                 QString found;
@@ -1193,12 +1193,26 @@ struct TPublisher::Impl {
                         found = n;
                         break;
                     }
-                // A folder the project does not have loses its files; a
-                // link there goes itself, and nothing behind it.
-                if (found.isEmpty() && removedAsLink(e.name, joinPath(remotePrefix, joinPath(remoteSub, e.name)), NDel))
+                folders.emplace_back(&e, found);
+            }
+            // A folder the project does not have loses its files; a link
+            // there goes itself, and nothing behind it. Links go first: a
+            // folder that a link beside it named too is walked only once
+            // it is the only name of itself.
+            QSet<QString> gone;
+            for (const auto &[e, found] : folders) {
+                if (stopped() || placeLost)
+                    break;
+                if (found.isEmpty() && removedAsLink(e->name, joinPath(remotePrefix, joinPath(remoteSub, e->name)), NDel))
+                    gone.insert(e->name);
+            }
+            for (const auto &[e, found] : folders) {
+                if (stopped() || placeLost)
+                    break;
+                if (gone.contains(e->name))
                     continue;
-                syncRemote(srcRoot, joinPath(srcSub, found), joinPath(remoteSub, e.name), !found.isEmpty(), mask, recurse,
-                           useTypes, NDel, &e);
+                syncRemote(srcRoot, joinPath(srcSub, found), joinPath(remoteSub, e->name), !found.isEmpty(), mask, recurse,
+                           useTypes, NDel, e);
                 if (placeLost || (remoteTrouble && !remote.IsConnected()))
                     break;
             }
