@@ -14,8 +14,8 @@
 // run in a folder of their own, the program's spelling language LANGID, a
 // Windows language id: 1033 for en-US, 0 for none) and every key going
 // through the window's handlers: status bar, modified state, checking.
-// With "end" the keys go to the end of the text (the end of the one line of
-// a minified page) rather than into its middle.
+// With "end" the keys go to the end of the longest line (the one line of a
+// minified page) rather than into the middle of the text.
 #include "benchmainwindow.h"
 #include "document/ui/editorcontrol.h"
 #include "document/ui/mdiform.h"
@@ -54,8 +54,13 @@ std::vector<double> typeKeys(TMDIForm &w, int keys, bool atEnd = false)
     // words, so marks appear and change as words are typed.
     const int middle = w.TextBuffer->LineCount() / 2;
     if (atEnd) {
-        const int last = w.TextBuffer->LineCount();
-        w.TextBuffer->SetCaretXY(TBufferCoord{w.TextBuffer->LineLength(last - 1) + 1, last});
+        // The end of the longest line: a minified page's one line, not the
+        // empty line after its last line break.
+        int longest = 0;
+        for (int i = 1; i < w.TextBuffer->LineCount(); ++i)
+            if (w.TextBuffer->LineLength(i) > w.TextBuffer->LineLength(longest))
+                longest = i;
+        w.TextBuffer->SetCaretXY(TBufferCoord{w.TextBuffer->LineLength(longest) + 1, longest + 1});
     } else {
         w.TextBuffer->SetCaretXY(TBufferCoord{1, middle});
     }

@@ -248,6 +248,11 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
     // a cache of short ones; a minified page's line has thousands of
     // different pieces and turned the default cache over on every key.
     FSci->SendScintilla(SB::SCI_SETPOSITIONCACHE, 16384UL);
+    // The library keeps by default the layout of one line only, the last it
+    // laid out: painting the lines below a minified page's one line, or the
+    // spelling asking where the screen's columns fall, threw the long line's
+    // layout away and had it made again, whole, several times a key.
+    FSci->SendScintilla(SB::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SB::SC_CACHE_PAGE));
     FSci->setAutoIndent(true);
     FSci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     FSci->setMarginWidth(kLineNumberMargin, 0);
