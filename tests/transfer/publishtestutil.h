@@ -32,6 +32,7 @@ public:
     std::function<void()> onEvents;
     std::function<void(const QString &)> onStatus;
     QStringList statuses;
+    QStringList errors;       // what the status window shows in red
 
     void SetStatus(const QString &text) override
     {
@@ -40,6 +41,7 @@ public:
             onStatus(text);
     }
 
+    void SetError(const QString &text) override { errors << text; }
     void LogLine(int indent, const QString &text) override { log << QString(indent, QLatin1Char(' ')) + text; }
     void Message(TPublishMessageKind, const QString &text) override { messages << text; }
     void CloseWindow(int nDel, int nCop, bool stopped) override

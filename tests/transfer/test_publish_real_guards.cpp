@@ -153,6 +153,7 @@ TEST_F(RealGuards, FolderBlockedByAFileFailsTheRun)
     EXPECT_EQ(r.NDel, -1);
     EXPECT_TRUE(rec.log.contains(QStringLiteral("      *** Cannot create remote directory: css"))) << trace;
     EXPECT_TRUE(rec.log.contains(QStringLiteral("    Error on file transfer!"))) << trace;
+    EXPECT_EQ(rec.errors, QStringList({"Error: css"}));
     // The other folders still went out.
     EXPECT_EQ(tree(remote), QStringList({"css", "index.html", "js/app.js"})) << trace;
 }

@@ -786,6 +786,14 @@ struct TPublisher::Impl {
     // current folder's listing, none when it is missing. With create a
     // missing folder is made (a dry run enters it "virtually"). 1: entered,
     // 0: virtual, -1: failed (logged).
+    // The status window names a folder whose files cannot go out, as it
+    // names a file that failed.
+    void showFolderError(const QString &rel)
+    {
+        if (!previewing && !dryRun)
+            obs.SetError(tl("Error: ") + rel);
+    }
+
     int enterRemote(const QString &rel, const QString &name, bool create, const TRemoteEntry *listed)
     {
         if (virtualDepth > 0) {
@@ -797,6 +805,7 @@ struct TPublisher::Impl {
         if (listed && !listed->isDir) {
             error(6, tl("Cannot create remote directory: ") + rel);
             error(6, tl("A file of that name is in the way"));
+            showFolderError(rel);
             return -1;
         }
         if (!listed) {
@@ -811,6 +820,7 @@ struct TPublisher::Impl {
             if (!remote.MakeFolder(name)) {
                 error(6, tl("Cannot create remote directory: ") + rel);
                 logRemoteError(6);
+                showFolderError(rel);
                 confirmPlace();
                 return -1;
             }
@@ -819,6 +829,7 @@ struct TPublisher::Impl {
         if (!remote.EnterFolder(name, walkDepth + 1)) {
             error(6, tl("Directory not entered: ") + rel);
             logRemoteError(6);
+            showFolderError(rel);
             // The guarded entry stays in (or returns to) the parent.
             if (!remote.IsConnected() || !samePath(remote.KnownFolder(), remoteDir))
                 losePlace(tl("Lost the remote directory: ") + remoteDir);
