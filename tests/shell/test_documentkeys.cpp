@@ -195,6 +195,25 @@ TEST_F(DocumentKeysTest, EveryDefaultKeyOfTheDocumentCommandsDoesItsCommand)
         }
     }
 
+    // Typed text goes with Ctrl+Z, all of it, and comes back with Ctrl+Shift+Z.
+    w->TextBuffer->SetText(QStringLiteral("ab"));
+    w->TextBuffer->SetCaretXY(TBufferCoord{3, 1});
+    editor->setFocus();
+    QTest::keyClicks(editor, "xy");
+    ASSERT_EQ(w->TextBuffer->Text(), "abxy");
+    for (const char *name : {"ActionUndo", "ActionRedo"}) {
+        tried << QString::fromLatin1(name);
+        QAction *a = action(w, QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        const QKeyCombination key = a->shortcut()[0];
+        QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+    }
+    EXPECT_EQ(action(w, "ActionUndo")->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(action(w, "ActionRedo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_EQ(w->TextBuffer->Text(), "abxy");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->TextBuffer->Text(), "ab");
+
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("\n").toStdString();
 
     // Every command of the window that has a key is in the table above.

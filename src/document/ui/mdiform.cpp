@@ -222,6 +222,10 @@ void TMDIForm::CreateActions()
     const QString acts = QStringLiteral("Actions");
     ActionUndo = AddAction(QStringLiteral("ActionUndo"), tl("&Undo"), tl("Undo last action"), 2014, acts);
     ActionRedo = AddAction(QStringLiteral("ActionRedo"), tl("&Redo"), tl("Redo last action"), 2022, acts);
+    // The keys every editor on the desktop undoes and redoes with; Ctrl+Y
+    // stays the editor's "Delete line".
+    ActionUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActionRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     ActionCut = AddAction(QStringLiteral("ActionCut"), tl("Cu&t"), tl("Cut selection"), 0, acts);
     ActionCopy = AddAction(QStringLiteral("ActionCopy"), tl("&Copy"), tl("Copy selection"), 0, acts);
     ActionPaste = AddAction(QStringLiteral("ActionPaste"), tl("&Insert"), tl("Insert from clipboard"), 0, acts);
