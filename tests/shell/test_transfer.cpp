@@ -651,6 +651,21 @@ TEST_F(TransferTest, PassPhraseOfALockedKeyIsAskedFor)
     EXPECT_TRUE(m_prompts[1].startsWith("SFTP connection|Wrong pass phrase.")) << m_prompts[1].toStdString();
     EXPECT_EQ(m_results, QStringList{"3 file(s) copied"}) << m_protocol.join('\n').toStdString();
     EXPECT_EQ(destFiles(sshd.homeDir() + "/www"), (QStringList{"index.html", "style.css", "sub/page.html"}));
+
+    // The phrase stays for the session: an upload on save, which asks
+    // nothing, unlocks the key too; so does the next F9, without a prompt.
+    project()->UploadOnSave = true;
+    ASSERT_TRUE(m_docs->OpenDocumentFile(m_site + "style.css"));
+    m_docs->ActiveDocument()->TextBuffer->SetText("body{color:red}");
+    action("ActionSave")->trigger();
+    ASSERT_FALSE(m_docs->ActiveDocument()->TextBuffer->Modified());
+    EXPECT_TRUE(transfers()->Uploader()->WaitIdle(30000));
+    EXPECT_EQ(testutil::readFile(sshd.homeDir() + "/www/style.css"), "body{color:red}")
+        << transfers()->UploadLabel()->toolTip().toStdString();
+    answerDialog(tsAllFiles, false, true);
+    pressF9();
+    EXPECT_EQ(m_prompts.size(), 2);
+    EXPECT_EQ(m_results.value(1), "3 file(s) copied");
 }
 
 TEST_F(TransferTest, CtrlSUploadsTheSavedPageInTheBackground)

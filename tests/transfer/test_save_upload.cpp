@@ -184,9 +184,34 @@ TEST_P(SaveUpload, FailedUploadIsMarkedAndTheNextPublishSendsIt)
     EXPECT_EQ(copied, (QStringList{QStringLiteral("index.html"), QStringLiteral("page.html")}));
 }
 
+// A key locked with a pass phrase: the upload asks nothing, so it fails
+// until the session knows the phrase (typed for a publish), then goes.
+class SaveUploadKeys : public SaveUpload {};
+
+TEST_P(SaveUploadKeys, LockedKeyGoesOnceThePhraseIsKnown)
+{
+    startServer();
+    project.KeyFile = sshd.lockedKeyFile();
+    std::vector<TSaveUploadResult> got;
+    QObject::connect(&uploader, &TSaveUploader::Finished, [&](const TSaveUploadResult &r) { got.push_back(r); });
+    save(QStringLiteral("page.html"), "<p>locked</p>");
+    waitIdle();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].Ok);
+    EXPECT_FALSE(QFileInfo::exists(remoteRoot + QStringLiteral("/page.html")));
+
+    project.KeyPassphrase = SshdServer::lockedKeyPassphrase();
+    save(QStringLiteral("page.html"), "<p>unlocked</p>");
+    waitIdle();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[1].Ok) << got[1].Message.toStdString() << "\n" << got[1].Lines.join('\n').toStdString();
+    EXPECT_EQ(remote(QStringLiteral("page.html")), QByteArray("<p>unlocked</p>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SaveUpload, ::testing::Values(Proto::Sftp, Proto::Ftp),
                          [](const ::testing::TestParamInfo<Proto> &i) {
                              return std::string(i.param == Proto::Sftp ? "Sftp" : "Ftp");
                          });
+INSTANTIATE_TEST_SUITE_P(Sftp, SaveUploadKeys, ::testing::Values(Proto::Sftp));
 
 } // namespace

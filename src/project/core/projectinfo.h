@@ -51,6 +51,10 @@ public:
     QString Host;
     QString Username;
     QByteArray Password; // plain text, only ever in memory
+    // SFTP: the pass phrase of the key file as typed in this session (UTF-8),
+    // only ever in memory, so that later runs (the uploads on save, which
+    // ask nothing) can unlock the key too.
+    QByteArray KeyPassphrase;
     int Port = 21;
     int SecureMode = 0;
     bool Reload = true;

@@ -1653,7 +1653,14 @@ struct TPublisher::Impl {
             ask([&] { yes = obs.ConfirmHostKey(key); });
             return yes;
         };
+        QByteArray givenPhrase; // the last pass phrase handed to the client
         sftp->OnPassphrase = [&](const QString &file, int attempt, QByteArray &phrase) {
+            // The phrase typed earlier in the session first; asked only when
+            // there is none or it no longer fits.
+            if (attempt == 1 && !project.KeyPassphrase.isEmpty()) {
+                phrase = givenPhrase = project.KeyPassphrase;
+                return true;
+            }
             bool ok = false;
             ask([&] {
                 const QString text = FormatS(attempt > 1 ? tl("Wrong pass phrase. The key file:\r\n  %s\r\nis locked with a pass phrase:")
@@ -1661,7 +1668,9 @@ struct TPublisher::Impl {
                 QByteArray p;
                 ok = obs.AskPassword(tl("SFTP connection"), text, p);
                 phrase = cp1252::decode(p).toUtf8();
+                p.fill('\0');
             });
+            givenPhrase = phrase;
             return ok && !phrase.isEmpty();
         };
         sftp->OnPassword = [&](int attempt, QByteArray &pw) {
@@ -1730,6 +1739,10 @@ struct TPublisher::Impl {
         }
         if (!typed.isEmpty())
             project.Password = typed;
+        // Logged in with a pass phrase given: it stays for the session.
+        const QString how = sftp->AuthMethodUsed();
+        if (!givenPhrase.isEmpty() && how.startsWith(QLatin1String("publickey ")) && how != QLatin1String("publickey (agent)"))
+            project.KeyPassphrase = givenPhrase;
         return true;
     }
 
