@@ -717,3 +717,19 @@ TEST_F(TransferTest, CtrlSUploadsTheSavedPageInTheBackground)
     EXPECT_EQ(testutil::readFile(remote), second);
     EXPECT_TRUE(transfers()->Uploader()->Pending(project()->ProjFileName).isEmpty());
 }
+
+TEST_F(TransferTest, ClosingTheWindowLetsAnUploadOnSaveFinish)
+{
+    SshdServer sshd;
+    ASSERT_NO_FATAL_FAILURE(startWithSftp(sshd, true, {}, /*uploadOnSave=*/true));
+    // Big enough to be on its way when the window is asked to close.
+    const QByteArray big(1024 * 1024, 'p');
+    write("big.html", "<p>small</p>");
+    ASSERT_TRUE(m_docs->OpenDocumentFile(m_site + "big.html"));
+    m_docs->ActiveDocument()->TextBuffer->SetText(QString::fromLatin1(big));
+    action("ActionSave")->trigger();
+    ASSERT_TRUE(transfers()->Uploader()->Busy());
+    m_main->close();
+    EXPECT_FALSE(transfers()->Uploader()->Busy()) << "the close waited for the upload";
+    EXPECT_EQ(testutil::readFile(sshd.homeDir() + "/www/big.html"), big);
+}
