@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -339,6 +340,58 @@ TEST(EditorControl, LoadsAndSavesFilesByteIdentical)
     EXPECT_EQ(testutil::readFile(name), bytes);
     EXPECT_FALSE(e.LoadFromFile(dir.filePath(QStringLiteral("missing")), &info, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The styles of every byte, as the highlighter left them.
+QByteArray StylesOf(TEditorControl &e)
+{
+    QsciScintilla *sci = e.Sci();
+    QByteArray out;
+    const long length = long(sci->length());
+    out.reserve(length);
+    for (long p = 0; p < length; ++p)
+        out += char(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+    return out;
+}
+
+TEST(Highlighter, KeysInAVeryLongLineLeaveItStyledAsAFreshStyling)
+{
+    // A very long line is styled while its keys are handled, not at the
+    // next paint; what a user sees must be what styling the whole text
+    // from scratch gives, also where a key opens a tag or a string.
+    QString line = QStringLiteral("<p>");
+    for (int i = 0; i < 600; ++i)
+        line += QStringLiteral("<a href=\"p%1.html\">Page %1</a> <script>var s=\"x<y\";</script> ").arg(i);
+    const QString text = line + QStringLiteral("\r\n<p>after</p>\r\n");
+    auto h = THighlighter::Create(ftHtml);
+    TEditorControl e;
+    e.SetHighlighter(h.get());
+    e.resize(500, 200);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.SetText(text);
+    QApplication::processEvents();
+    for (const auto &[column, keys] : std::vector<std::pair<int, QString>>{
+             {20000, QStringLiteral("<b class=\"k")}, {4, QStringLiteral("\"q")}, {line.size() + 1, QStringLiteral("<i>")}}) {
+        SCOPED_TRACE(keys.toStdString());
+        e.SetCaretXY({column, 1});
+        e.Sci()->setFocus();
+        QTest::keyClicks(e.Sci(), keys);
+        QApplication::processEvents();
+        auto fh = THighlighter::Create(ftHtml);
+        TEditorControl fresh;
+        fresh.SetHighlighter(fh.get());
+        fresh.SetText(e.Text());
+        fresh.Sci()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        const QByteArray got = StylesOf(e), want = StylesOf(fresh);
+        ASSERT_EQ(got.size(), want.size());
+        qsizetype first = 0;
+        while (first < got.size() && got[first] == want[first])
+            ++first;
+        EXPECT_EQ(first, got.size()) << "first differing style at byte " << first;
+        fresh.SetHighlighter(nullptr);
+    }
+    e.SetHighlighter(nullptr);
 }
 
 TEST(EditorControl, LongSingleLineOpens)

@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <memory>
@@ -25,6 +26,8 @@
 using SB = QsciScintillaBase;
 
 namespace {
+// Lines longer than this are laid out with care on every key.
+constexpr qint64 kLongLine = 20000;
 // Marker numbers of the ten bookmarks: 1..10 (0 is left to others).
 constexpr int kFirstBookmarkMarker = 1;
 constexpr int kLineNumberMargin = 0;
@@ -68,6 +71,7 @@ public:
     // A caret placed while the editor was hidden was scrolled into a view
     // of no width, which leaves the text scrolled sideways once it is shown.
     bool ScrollPending = false;
+    bool InKey = false; // inside the handling of a key press
 
 protected:
     bool event(QEvent *e) override
@@ -90,6 +94,10 @@ protected:
 
     void keyPressEvent(QKeyEvent *e) override
     {
+        // Only the few changes of one key are styled as they are made; a
+        // command that changes a long line in many places leaves styling
+        // to the next paint.
+        const QScopedValueRollback<bool> typing(InKey, true);
         if (FOwner->HandleKey(e)) {
             e->accept();
             return;
@@ -280,6 +288,23 @@ TEditorControl::TEditorControl(QWidget *parent) : QWidget(parent)
         if (position < FColumnAt.Byte)
             FColumnAt.Byte = -1;
         emit BytesChanged(position);
+        // A change in a very long line (a minified page) is laid out again
+        // whole to place the caret, and laid out once more when the
+        // highlighter has styled it at the next paint. Styled here, before
+        // the caret is placed, the paint finds the layout still valid.
+        if (FSci->InKey && FSci->lexer()) {
+            // From the line's start, as the paint would style it, to the next
+            // line's start, where the paint then goes on.
+            const qint64 line = FSci->SendScintilla(SB::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+            const qint64 start = FSci->SendScintilla(SB::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            const qint64 end = FSci->SendScintilla(SB::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+            if (end - start > kLongLine) {
+                const qint64 next = line + 1 < FSci->lines()
+                                        ? FSci->SendScintilla(SB::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                                        : FSci->length();
+                FSci->SendScintilla(SB::SCI_COLOURISE, static_cast<unsigned long>(start), static_cast<long>(next));
+            }
+        }
     });
     connect(FSci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { EmitStatus(); });
     connect(FSci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this]() { EmitStatus(); });
