@@ -10,7 +10,7 @@
 # OTHER_TESSEL: a second build of the program (e.g. of an older commit)
 # measured in the same runs as "before". Pages: /tmp/perfdata from the
 # shared gen-data.sh; the typing pages are real ones from Debian packages
-# (nodejs's stream.html, libjs-three's three.min.js inside a page),
+# (nodejs-doc's stream.html, libjs-three's three.min.js inside a page),
 # made into one line here.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,9 +32,11 @@ typing=(--app "markloom|$build/bin/tessel -ini:$work/tessel.ini {FILE}|^Tessel|c
 
 # Real pages on one line, and the same page with its line breaks.
 if [ ! -f "$work/stream-oneline.html" ]; then
-  (cd "$work" && apt-get download nodejs libjs-three >/dev/null)
+  # Debian's own builds: the documentation is in nodejs-doc, and a machine
+  # with another vendor's nodejs cannot download Debian's nodejs by name.
+  (cd "$work" && apt-get download nodejs-doc libjs-three >/dev/null)
   for d in "$work"/*.deb; do dpkg-deb -x "$d" "$work/x"; done
-  cp "$work/x/usr/share/doc/nodejs/api/stream.html" "$work/stream-lines.html"
+  cp "$(find "$work/x" -path '*/api/stream.html' | head -n 1)" "$work/stream-lines.html"
   tr '\n' ' ' <"$work/stream-lines.html" >"$work/stream-oneline.html"
   { printf '<html><head><title>Three</title></head><body><p>A page with its script inline.</p><script>'
     tr '\n' ' ' <"$work/x/usr/share/javascript/three/three.min.js"
