@@ -43,9 +43,14 @@ if [ ! -f "$work/stream-oneline.html" ]; then
     printf '</script><p>The end of the page: '; } >"$work/three-page.html"
 fi
 
-echo "== start-up and 10 MiB open"
-"$perf/peer-open.sh" /tmp/perfdata/files/html-10mib.html --runs "$runs" "${apps[@]}"
+# PEER_PART=open or typing runs one half.
+if [ "${PEER_PART:-all}" != typing ]; then
+  echo "== start-up and 10 MiB open"
+  "$perf/peer-open.sh" /tmp/perfdata/files/html-10mib.html --runs "$runs" "${apps[@]}"
+fi
+[ "${PEER_PART:-all}" = open ] && exit 0
 for page in stream-oneline stream-lines three-page; do
   echo "== typing: $page"
-  "$perf/peer-typing.sh" "$work/$page.html" --runs "$runs" "${typing[@]}"
+  # KWrite opens pages with very long lines read only and cannot save them.
+  "$perf/peer-typing.sh" "$work/$page.html" --runs "$runs" --peers geany "${typing[@]}"
 done
