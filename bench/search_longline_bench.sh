@@ -62,6 +62,9 @@ def run(cmd):
     return time.perf_counter() - t0, ru.ru_utime + ru.ru_stime, int(open(peakfile).read().split()[-1]), out
 wall = {n: [] for n, _ in cmds}; cpu = {n: [] for n, _ in cmds}; rss = {n: [] for n, _ in cmds}
 above = []
+# The tab's own time: from "Start search" until the tree holds every hit,
+# without the window's start and end, which the process time includes.
+searched = []
 lines = {}
 for r in range(rounds):
     k = r % len(cmds)
@@ -71,6 +74,7 @@ for r in range(rounds):
         if name == "tab":
             figs = dict(l.split(": ") for l in out.decode().splitlines() if ": " in l)
             above.append(int(figs["search_tab_peak_above_start_kb"]))
+            searched.append(float(figs["search_tab_s"]))
             lines[name] = int(figs["search_tab_entries"])
         else:
             lines[name] = out.count(b"\n")
@@ -89,5 +93,7 @@ for name, _ in cmds:
 print("cli_start_rss_kb: %d" % cli_start)
 print("cli_peak_above_start_kb: %d" % (statistics.median(rss["cli"]) - cli_start))
 print("tab_peak_above_start_kb: %d (max %d)" % (statistics.median(above), max(above)))
+print("tab_search_median_s: %.3f (min %.3f, max %.3f)" % (statistics.median(searched), min(searched), max(searched)))
+print("tab_search_ratio_to_grep: %.2f" % (statistics.median(searched) / bw))
 PYEOF
 echo "load_after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -27,12 +27,28 @@ QTreeWidgetItem *TResultTree::AddFile(const QString &text)
     return item;
 }
 
+static QTreeWidgetItem *NewEntry(const QIcon &icon, const QString &text, const TTextBlockPos &pos)
+{
+    auto *item = new QTreeWidgetItem(QStringList{text});
+    item->setIcon(0, icon);
+    item->setData(0, TResultTree::PosRole, QVariant::fromValue(pos));
+    return item;
+}
+
 QTreeWidgetItem *TResultTree::AddEntry(QTreeWidgetItem *file, const QString &text, const TTextBlockPos &pos)
 {
-    auto *item = new QTreeWidgetItem(file, QStringList{text});
-    item->setIcon(0, FEntryIcon);
-    item->setData(0, PosRole, QVariant::fromValue(pos));
+    QTreeWidgetItem *item = NewEntry(FEntryIcon, text, pos);
+    file->addChild(item);
     return item;
+}
+
+void TResultTree::AddEntries(QTreeWidgetItem *file, const QList<std::pair<QString, TTextBlockPos>> &entries)
+{
+    QList<QTreeWidgetItem *> items;
+    items.reserve(entries.size());
+    for (const auto &[text, pos] : entries)
+        items.append(NewEntry(FEntryIcon, text, pos));
+    file->addChildren(items);
 }
 
 bool TResultTree::Selected(QString *file, TTextBlockPos *pos) const

@@ -20,6 +20,9 @@ public:
 
     QTreeWidgetItem *AddFile(const QString &text);
     QTreeWidgetItem *AddEntry(QTreeWidgetItem *file, const QString &text, const TTextBlockPos &pos);
+    // Many entries of one file at once: one insertion for the view instead
+    // of one per entry (a minified page may give thousands in a batch).
+    void AddEntries(QTreeWidgetItem *file, const QList<std::pair<QString, TTextBlockPos>> &entries);
     // What the selected node stands for: the file (the parent's text for an
     // entry) and the range (empty at 1,1 for a file node). False when
     // nothing is selected.

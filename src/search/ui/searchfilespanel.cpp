@@ -398,8 +398,11 @@ void TSearchFilesPanel::btnStartSearchClick()
             FLastFile = fileName;
             FLastNode = Results->tvSearchresults->AddFile(QDir::toNativeSeparators(fileName));
         }
+        QList<std::pair<QString, TTextBlockPos>> entries;
+        entries.reserve(hits.size());
         for (const TSearchHit &h : hits)
-            Results->tvSearchresults->AddEntry(FLastNode, h.EntryText(), h.Pos);
+            entries.append({h.EntryText(), h.Pos});
+        Results->tvSearchresults->AddEntries(FLastNode, entries);
     });
     connect(FJob.get(), &TFileSearchJob::Message, this, [this](const QString &text) { FMessages << text; });
     connect(FJob.get(), &TFileSearchJob::Finished, this, &TSearchFilesPanel::RunDone);
