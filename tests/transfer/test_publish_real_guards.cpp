@@ -38,6 +38,17 @@ void serverFile(const QString &root, const QString &rel, const QByteArray &data)
 
 class RealGuards : public ::testing::Test {
 protected:
+    // Beside the destination a folder that is not the site's; inside it two
+    // orphans and two links a server may list as folders: "out" to that
+    // folder outside, "sub/loop" to its own folder.
+    void plantLinks(RealFtpServer &srv)
+    {
+        serverFile(srv.rootDir(), QStringLiteral("keep/precious.html"), "not the site's");
+        serverFile(srv.rootDir(), QStringLiteral("www/old.html"), "orphan");
+        serverFile(srv.rootDir(), QStringLiteral("www/sub/page.html"), "orphan");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../keep"), remote + QStringLiteral("/out")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("."), remote + QStringLiteral("/sub/loop")));
+    }
     void setUpSite(RealFtpServer &srv)
     {
         site = tmp.filePath(QStringLiteral("site"));
@@ -91,11 +102,7 @@ TEST_F(RealGuards, LinksListedAsFoldersAreNeverEntered)
         REQUIRE_SERVER(srv);
         setUpSite(srv);
         ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
-        serverFile(srv.rootDir(), QStringLiteral("keep/precious.html"), "not the site's");
-        serverFile(srv.rootDir(), QStringLiteral("www/old.html"), "orphan");
-        serverFile(srv.rootDir(), QStringLiteral("www/sub/page.html"), "orphan");
-        ASSERT_TRUE(QFile::link(QStringLiteral("../keep"), remote + QStringLiteral("/out")));
-        ASSERT_TRUE(QFile::link(QStringLiteral("."), remote + QStringLiteral("/sub/loop")));
+        ASSERT_NO_FATAL_FAILURE(plantLinks(srv));
 
         Recorder rec;
         const TPublishResult r = deleting ? deleteServer(rec) : transfer(rec, kAll | tcSync);
@@ -260,11 +267,7 @@ TEST_F(RealGuards, LinksNamedLikeProjectFoldersAreNeverWalked)
         ASSERT_TRUE(write(site + QStringLiteral("/index.html"), "<p>index</p>"));
         ASSERT_TRUE(write(site + QStringLiteral("/out/a.html"), "<p>a</p>"));
         ASSERT_TRUE(write(site + QStringLiteral("/sub/loop/b.html"), "<p>b</p>"));
-        serverFile(srv.rootDir(), QStringLiteral("keep/precious.html"), "not the site's");
-        serverFile(srv.rootDir(), QStringLiteral("www/old.html"), "orphan");
-        serverFile(srv.rootDir(), QStringLiteral("www/sub/page.html"), "orphan");
-        ASSERT_TRUE(QFile::link(QStringLiteral("../keep"), remote + QStringLiteral("/out")));
-        ASSERT_TRUE(QFile::link(QStringLiteral("."), remote + QStringLiteral("/sub/loop")));
+        ASSERT_NO_FATAL_FAILURE(plantLinks(srv));
 
         Recorder rec;
         TPublishResult r;
