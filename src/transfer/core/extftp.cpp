@@ -1108,22 +1108,9 @@ int TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
 // ---------------------------------------------------------------- the remote folder of a run
 
 namespace {
-QString childPath(const QString &parent, const QString &name)
-{
-    return (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + name;
-}
-
-QString parentPath(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-bool samePath(const QString &a, const QString &b)
-{
-    // Servers on case-blind file systems may answer in another case.
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using remotepath::childPath;
+using remotepath::parentPath;
+using remotepath::samePath;
 } // namespace
 
 void TExtFtp::Abort()

@@ -174,22 +174,9 @@ bool isInside(const QString &inner, const QString &outer)
     return paths::IsSameOrSubFolder(inner, outer, Qt::CaseSensitive);
 }
 
-QString childPath(const QString &parent, const QString &name)
-{
-    return (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + name;
-}
-
-QString parentPath(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// Servers on case-blind file systems may report a folder in another case.
-bool samePath(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using remotepath::childPath;
+using remotepath::parentPath;
+using remotepath::samePath;
 
 // ".git", ".svn", ".htaccess": never the project's pages, never published,
 // never removed by a synchronisation.

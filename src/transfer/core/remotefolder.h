@@ -25,6 +25,24 @@ struct TRemoteEntry {
 };
 using TRemoteListing = std::vector<TRemoteEntry>;
 
+// Remote paths as every walk builds them: absolute, "/"-separated.
+namespace remotepath {
+inline QString childPath(const QString &parent, const QString &name)
+{
+    return (parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/')) + name;
+}
+inline QString parentPath(const QString &path)
+{
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+// Servers on case-blind file systems may report a folder in another case.
+inline bool samePath(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace remotepath
+
 // Bytes done and the total of one transfer.
 using TRemoteProgress = std::function<void(qint64 done, qint64 total)>;
 

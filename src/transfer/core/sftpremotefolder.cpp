@@ -1,11 +1,8 @@
 #include "transfer/core/sftpremotefolder.h"
 
 namespace {
-QString parentOf(const QString &p)
-{
-    const int slash = p.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : p.left(slash);
-}
+using remotepath::childPath;
+using remotepath::parentPath;
 bool validName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'));
@@ -42,7 +39,7 @@ bool TSftpRemoteFolder::failed(const QString &text)
 
 QString TSftpRemoteFolder::path(const QString &name) const
 {
-    return (FCwd.endsWith(QLatin1Char('/')) ? FCwd : FCwd + QLatin1Char('/')) + name;
+    return childPath(FCwd, name);
 }
 
 bool TSftpRemoteFolder::EnterPath(const QString &target, bool create)
@@ -51,7 +48,7 @@ bool TSftpRemoteFolder::EnterPath(const QString &target, bool create)
     if (p.isEmpty())
         p = FLogin;
     else if (!p.startsWith(QLatin1Char('/')))
-        p = (FLogin.endsWith(QLatin1Char('/')) ? FLogin : FLogin + QLatin1Char('/')) + p;
+        p = childPath(FLogin, p);
     // The levels one by one: each must be a folder, missing ones are made.
     QString at = QStringLiteral("/");
     const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -59,10 +56,10 @@ bool TSftpRemoteFolder::EnterPath(const QString &target, bool create)
         if (part == QLatin1String("."))
             continue;
         if (part == QLatin1String("..")) {
-            at = parentOf(at);
+            at = parentPath(at);
             continue;
         }
-        const QString next = (at == QLatin1String("/") ? at : at + QLatin1Char('/')) + part;
+        const QString next = childPath(at, part);
         TSftpEntry e;
         if (FClient.Stat(next, e)) {
             if (e.type == TSftpEntry::Link) {
@@ -109,7 +106,7 @@ bool TSftpRemoteFolder::EnterFolder(const QString &name, int depth)
 
 bool TSftpRemoteFolder::LeaveFolder()
 {
-    FCwd = parentOf(FCwd);
+    FCwd = parentPath(FCwd);
     return IsConnected();
 }
 
