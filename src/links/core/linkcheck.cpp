@@ -686,7 +686,6 @@ bool TLinkCheckJob::Start(const TLinkCheckRequest &request)
 {
     if (IsRunning())
         return false;
-    d->Run.Wait();
     d->Request = request;
     FResult = TLinkCheckResult();
     return d->Run.Start(

@@ -1746,7 +1746,6 @@ bool TFileSearchJob::Start(const TFileSearchRequest &request)
 {
     if (IsRunning())
         return false;
-    d->Run.Wait();
     d->Request = request;
     FResult = TFileSearchResult();
     return d->Run.Start(
